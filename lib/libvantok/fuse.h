@@ -1,0 +1,35 @@
+/* fuse.h - the argument list shared by every part of vantok's interface,
+ * and the macro that marks the functions the library exports. */
+#ifndef VANTOK_FUSE_H
+#define VANTOK_FUSE_H
+
+#if defined(VANTOK_STATIC) || !defined(__GNUC__)
+#define VANTOK_EXPORT
+#else
+#define VANTOK_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An argument list: argv[0] is the program name and argv[argc] is NULL.
+ * `allocated` is nonzero when the option parser allocated the vector and
+ * its strings (release them with fuse_opt_free_args); zero when they
+ * belong to the caller, who keeps them and releases them as before. */
+struct fuse_args {
+    int argc;
+    char **argv;
+    int allocated;
+};
+
+/* Wraps a caller's vector, typically main's, without copying it. */
+/* clang-format off */
+#define FUSE_ARGS_INIT(argc, argv) {argc, argv, 0}
+/* clang-format on */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,111 @@
+// vantok_lowlevel.cpp - the command line of a file-system program: its
+// option table, the processor that takes the mount point, the default
+// file-system name, and the help and version entries.
+
+#include "fuse_lowlevel.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+static_assert(sizeof(int) == 4, "the interface's records hold 32-bit ints");
+
+#define VANTOK_CMDLINE_OPT(templ, field, value)                                                    \
+    { templ, static_cast<int>(offsetof(fuse_cmdline_opts, field)), value }
+
+// "-d" and "debug" each stand in two rows: every matching row takes
+// effect, so one option sets both debug and foreground. "fsname=" both
+// records that a name was given and keeps the item, which names the file
+// system in place of the default.
+// clang-format off
+static constexpr fuse_opt fuse_lowlevel_opts[] = {
+    VANTOK_CMDLINE_OPT("-h",        show_help,        1),
+    VANTOK_CMDLINE_OPT("--help",    show_help,        1),
+    VANTOK_CMDLINE_OPT("-V",        show_version,     1),
+    VANTOK_CMDLINE_OPT("--version", show_version,     1),
+    VANTOK_CMDLINE_OPT("-d",        debug,            1),
+    VANTOK_CMDLINE_OPT("debug",     debug,            1),
+    VANTOK_CMDLINE_OPT("-d",        foreground,       1),
+    VANTOK_CMDLINE_OPT("debug",     foreground,       1),
+    VANTOK_CMDLINE_OPT("-f",        foreground,       1),
+    VANTOK_CMDLINE_OPT("-s",        singlethread,     1),
+    VANTOK_CMDLINE_OPT("fsname=",   nodefault_fsname, 1),
+    FUSE_OPT_KEY("fsname=", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_END,
+};
+// clang-format on
+
+static int vantok_lowlevel_opt_proc(void *data, const char *arg, int key, fuse_args *outargs) {
+    (void)outargs;
+    auto opts = static_cast<fuse_cmdline_opts *>(data);
+    if (key != FUSE_OPT_KEY_NONOPT) return 1;
+    if (!opts->mountpoint) return fuse_opt_add_opt(&opts->mountpoint, arg);
+    std::fprintf(stderr, "fuse: invalid argument: %s\n", arg);
+    return -1;
+}
+
+namespace {
+struct free_deleter {
+    void operator()(char *p) const {
+        std::free(p);
+    }
+};
+} // namespace
+
+// A ',' would split the default name into two items and a '\' would
+// escape what follows it, so both get a backslash; the name then stays
+// one item however the program is called.
+static char *escape_item(const char *s) {
+    size_t n = std::strlen(s), extra = 0;
+    for (size_t i = 0; i < n; i++)
+        extra += s[i] == ',' || s[i] == '\\';
+    auto out = static_cast<char *>(std::malloc(n + extra + 1));
+    if (!out) return nullptr;
+    char *w = out;
+    for (size_t i = 0; i < n; i++) {
+        if (s[i] == ',' || s[i] == '\\') *w++ = '\\';
+        *w++ = s[i];
+    }
+    *w = '\0';
+    return out;
+}
+
+static int add_default_fsname(fuse_args *args) {
+    const char *arg0 = args->argv && args->argc > 0 ? args->argv[0] : nullptr;
+    if (!arg0 || !*arg0) return fuse_opt_add_arg(args, "-ofsname=vantok") == -1 ? -1 : 0;
+
+    const char *slash = std::strrchr(arg0, '/');
+    const char *base = slash ? slash + 1 : arg0;
+    std::unique_ptr<char, free_deleter> escaped;
+    if (std::strpbrk(base, ",\\")) {
+        escaped.reset(escape_item(base));
+        if (!escaped) return -1;
+        base = escaped.get();
+    }
+    char *arg;
+    if (asprintf(&arg, "-ofsname=vantok:%s", base) == -1) return -1;
+    int rv = fuse_opt_add_arg(args, arg);
+    std::free(arg);
+    return rv == -1 ? -1 : 0;
+}
+
+extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
+    std::memset(opts, 0, sizeof(*opts));
+    opts->mountpoint = nullptr;
+    opts->singlethread = 1;
+    if (fuse_opt_parse(args, opts, fuse_lowlevel_opts, vantok_lowlevel_opt_proc) == -1) return -1;
+    if (opts->nodefault_fsname) return 0;
+    return add_default_fsname(args) == -1 ? -1 : 0;
+}
+
+extern "C" void fuse_cmdline_help(void) {
+    std::puts("vantok options:\n"
+              "    -d, -o debug    enable debug output, implies -f\n"
+              "    -f              foreground mode\n"
+              "    -s              single threaded mode (always enabled for now)\n"
+              "    -o fsname=NAME  explicitly set the name of the file system");
+}
+
+extern "C" void fuse_lowlevel_version(void) {}

@@ -1,0 +1,306 @@
+// opt_parse_test.cpp - the option parser: classification, matching, "-o"
+// lists and escapes, the output list and its ownership.
+
+#include "test_support.h"
+
+#include <fuse_opt.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+using namespace vantok_test;
+
+namespace {
+
+struct rec {
+    int a, b, c;
+    bool operator==(const rec &o) const {
+        return a == o.a && b == o.b && c == o.c;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const rec &r) {
+    return os << "{a=" << r.a << " b=" << r.b << " c=" << r.c << "}";
+}
+
+// clang-format off
+#define FIELD(templ, field, value) {templ, int(offsetof(rec, field)), value}
+// clang-format on
+
+// Every kind of row: fields (exact and '=' prefix, whole and item), keep,
+// discard, processor keys, and a template with a field row and a keep row.
+const fuse_opt table[] = {
+    FIELD("-a", a, 1),
+    FIELD("-b=", b, 2),
+    FIELD("alpha", a, 3),
+    FIELD("beta=", b, 4),
+    FUSE_OPT_KEY("-k", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("keep", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("-x", FUSE_OPT_KEY_DISCARD),
+    FUSE_OPT_KEY("drop", FUSE_OPT_KEY_DISCARD),
+    FUSE_OPT_KEY("-p", 7),
+    FUSE_OPT_KEY("proc=", 8),
+    FIELD("both", c, 5),
+    FUSE_OPT_KEY("both", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_END,
+};
+
+// The processor records "key:arg". It drops what starts with '~', fails
+// on "!fail", and keeps everything else.
+struct seen {
+    rec r{};
+    strings calls;
+};
+
+int record_proc(void *data, const char *arg, int key, fuse_args *) {
+    auto s = static_cast<seen *>(data);
+    s->calls.push_back(std::to_string(key) + ":" + arg);
+    if (std::strcmp(arg, "!fail") == 0) return -1;
+    return arg[0] == '~' ? 0 : 1;
+}
+
+struct parse_case {
+    const char *name;
+    std::vector<const char *> argv;
+    int result;
+    strings out;   // the output list on success
+    strings calls; // processor calls, "key:arg"
+    rec fields;
+    std::string err;
+};
+
+// clang-format off
+const parse_case cases[] = {
+    {"program_only", {"prog"}, 0, {"prog"}, {}, {}, ""},
+    {"null_program_name", {nullptr, "m"}, 0, {"", "m"}, {"-2:m"}, {}, ""},
+    {"whole_field", {"prog", "-a"}, 0, {"prog"}, {}, {1, 0, 0}, ""},
+    {"prefix_field", {"prog", "-b=9", "-b"}, 0, {"prog", "-b"}, {"-1:-b"}, {0, 2, 0}, ""},
+    {"item_fields_and_unknown", {"prog", "-o", "alpha,beta=x,other"}, 0,
+     {"prog", "-oother"}, {"-1:other"}, {3, 4, 0}, ""},
+    {"joined_and_repeated_lists", {"prog", "-oalpha", "-o", "x,y"}, 0,
+     {"prog", "-ox,y"}, {"-1:x", "-1:y"}, {3, 0, 0}, ""},
+    {"keep_and_discard_rows", {"prog", "-k", "-x", "-o", "keep,drop"}, 0,
+     {"prog", "-k", "-okeep"}, {}, {}, ""},
+    {"processor_key_rows", {"prog", "-p", "-o", "proc=1"}, 0,
+     {"prog", "-p", "-oproc=1"}, {"7:-p", "8:proc=1"}, {}, ""},
+    {"field_and_keep_rows", {"prog", "-o", "both"}, 0, {"prog", "-oboth"}, {}, {0, 0, 5}, ""},
+    {"whole_and_item_templates_apart", {"prog", "-o-a", "-alpha"}, 0,
+     {"prog", "-o-a", "-alpha"}, {"-1:-a", "-1:-alpha"}, {}, ""},
+    {"escapes", {"prog", "-o", "a\\,b,c\\\\d,\\x,,e\\"}, 0,
+     {"prog", "-oa\\,b,c\\\\d,x,e\\\\"}, {"-1:a,b", "-1:c\\d", "-1:x", "-1:e\\"}, {}, ""},
+    {"escaped_item_matches_template", {"prog", "-o", "al\\pha"}, 0, {"prog"}, {}, {3, 0, 0}, ""},
+    {"processor_drops_and_keeps", {"prog", "~gone", "-o", "~no,yes", "mnt"}, 0,
+     {"prog", "-oyes", "mnt"}, {"-2:~gone", "-1:~no", "-1:yes", "-2:mnt"}, {}, ""},
+    {"separator_kept_before_kept_nonoption", {"prog", "-a", "--", "~x", "-a", "-o"}, 0,
+     {"prog", "--", "-a", "-o"}, {"-2:~x", "-2:-a", "-2:-o"}, {1, 0, 0}, ""},
+    {"separator_dropped_when_nothing_follows", {"prog", "--", "~x"}, 0, {"prog"}, {"-2:~x"}, {}, ""},
+    {"separator_last", {"prog", "-k", "--"}, 0, {"prog", "-k"}, {}, {}, ""},
+    {"second_separator_is_nonoption", {"prog", "--", "--"}, 0, {"prog", "--", "--"}, {"-2:--"}, {}, ""},
+    {"dash_alone_is_nonoption", {"prog", "-"}, 0, {"prog", "-"}, {"-2:-"}, {}, ""},
+    {"empty_argument_is_nonoption", {"prog", ""}, 0, {"prog", ""}, {"-2:"}, {}, ""},
+    {"empty_list", {"prog", "-o", "", "-o,,"}, 0, {"prog"}, {}, {}, ""},
+    {"list_argument_may_look_like_option", {"prog", "-o", "-a", "-o", "--"}, 0,
+     {"prog", "-o-a", "-o--"}, {"-1:-a", "-1:--"}, {}, ""},
+    {"o_last_fails", {"prog", "-a", "-o"}, -1, {}, {}, {1, 0, 0},
+     "fuse: missing argument after '-o'\n"},
+    {"processor_failure_stops", {"prog", "-a", "!fail", "-b=1"}, -1, {}, {"-2:!fail"}, {1, 0, 0}, ""},
+    {"processor_failure_in_list", {"prog", "-o", "x,!fail,alpha"}, -1, {}, {"-1:x", "-1:!fail"}, {}, ""},
+    {"null_argument_fails", {"prog", nullptr, "x"}, -1, {}, {}, {},
+     "fuse: invalid argument list: argument 1 is null\n"},
+};
+// clang-format on
+
+void PrintTo(const parse_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ParseTable : public testing::TestWithParam<parse_case> {};
+
+TEST_P(ParseTable, Parses) {
+    const parse_case &tc = GetParam();
+    caller_args in(tc.argv);
+    seen s;
+    int rc = 0;
+    streams io = capture([&] { rc = fuse_opt_parse(&in.args, &s, table, record_proc); });
+
+    EXPECT_EQ(rc, tc.result);
+    EXPECT_EQ(s.calls, tc.calls);
+    EXPECT_EQ(s.r, tc.fields);
+    EXPECT_EQ(io.err, tc.err);
+    EXPECT_EQ(io.out, "");
+    in.expect_untouched();
+    if (rc != 0) {
+        // a failed parse leaves the list exactly as it was given
+        EXPECT_EQ(in.args.argv, in.ptrs.data());
+        EXPECT_EQ(in.args.argc, int(tc.argv.size()));
+        EXPECT_EQ(in.args.allocated, 0);
+        return;
+    }
+    EXPECT_EQ(list_of(in.args), tc.out);
+    EXPECT_EQ(in.args.allocated, 1);
+    expect_terminated(in.args);
+    for (int i = 0; i < in.args.argc; i++)
+        for (char *p : in.ptrs)
+            EXPECT_NE(in.args.argv[i], p) << "output shares a caller string";
+
+    // The output means the same when parsed again: what was kept is kept
+    // again, unchanged, and nothing turns from option into non-option.
+    fuse_args again = in.args;
+    seen s2;
+    fuse_args copy = {again.argc, again.argv, 0};
+    ASSERT_EQ(fuse_opt_parse(&copy, &s2, table, record_proc), 0);
+    EXPECT_EQ(list_of(copy), tc.out);
+    for (const std::string &call : s2.calls)
+        EXPECT_NE(std::find(tc.calls.begin(), tc.calls.end(), call), tc.calls.end())
+            << "second parse saw " << call;
+    fuse_opt_free_args(&copy);
+    fuse_opt_free_args(&in.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opt, ParseTable, testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(OptParse, EmptyListGetsProgramNameElement) {
+    fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+    ASSERT_EQ(fuse_opt_parse(&args, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(list_of(args), strings{""});
+    expect_terminated(args);
+    fuse_opt_free_args(&args);
+}
+
+TEST(OptParse, NoTableNoProcessorKeepsEverything) {
+    caller_args in({"prog", "-z", "-o", "a,b", "x", "--", "-y"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-z", "-oa,b", "x", "--", "-y"}));
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(OptParse, ParsingAParserListReplacesIt) {
+    // The second parse must release the first output (leak checkers see
+    // it) and hand back a new one.
+    caller_args in({"prog", "-a", "keep1"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-a", "keep1"}));
+    EXPECT_EQ(in.args.allocated, 1);
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(OptParse, LoneTrailingBackslashDoesNotJoinItems) {
+    // "a\" then "b": if the backslash were kept bare, joining the items
+    // would turn them into the single item "a,b".
+    caller_args in({"prog", "-oa\\", "-ob"});
+    seen s;
+    ASSERT_EQ(fuse_opt_parse(&in.args, &s, nullptr, record_proc), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-oa\\\\", "-ob"}));
+    seen s2;
+    ASSERT_EQ(fuse_opt_parse(&in.args, &s2, nullptr, record_proc), 0);
+    EXPECT_EQ(s2.calls, (strings{"-1:a\\", "-1:b"}));
+    fuse_opt_free_args(&in.args);
+}
+
+int appending_proc(void *, const char *arg, int key, fuse_args *outargs) {
+    if (key == FUSE_OPT_KEY_NONOPT && std::strcmp(arg, "add") == 0)
+        return fuse_opt_add_arg(outargs, "-added") == 0 ? 0 : -1;
+    return 1;
+}
+
+TEST(OptParse, ProcessorMayAppendToOutput) {
+    std::vector<const char *> argv = {"prog"};
+    for (int i = 0; i < 40; i++) // enough to make the vector grow after the append
+        argv.insert(argv.end(), {"add", "-k"});
+    caller_args in(argv);
+    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, nullptr, appending_proc), 0);
+    strings expected = {"prog"};
+    for (int i = 0; i < 40; i++)
+        expected.insert(expected.end(), {"-added", "-k"});
+    EXPECT_EQ(list_of(in.args), expected);
+    expect_terminated(in.args);
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(OptAddArg, CopiesCallerVectorAndLeavesItAlone) {
+    caller_args in({"prog", "x"});
+    ASSERT_EQ(fuse_opt_add_arg(&in.args, "y"), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "x", "y"}));
+    EXPECT_EQ(in.args.allocated, 1);
+    EXPECT_NE(in.args.argv, in.ptrs.data());
+    EXPECT_NE(in.args.argv[0], in.ptrs[0]);
+    in.expect_untouched();
+    expect_terminated(in.args);
+    fuse_opt_free_args(&in.args);
+    EXPECT_EQ(in.args.argc, 0);
+    EXPECT_EQ(in.args.argv, nullptr);
+    EXPECT_EQ(in.args.allocated, 0);
+}
+
+TEST(OptAddArg, BuildsFromEmpty) {
+    fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+    for (const char *a : {"prog", "-f", "/mnt"})
+        ASSERT_EQ(fuse_opt_add_arg(&args, a), 0);
+    EXPECT_EQ(list_of(args), (strings{"prog", "-f", "/mnt"}));
+    expect_terminated(args);
+    EXPECT_EQ(fuse_opt_add_arg(&args, nullptr), -1);
+    EXPECT_EQ(args.argc, 3);
+    fuse_opt_free_args(&args);
+}
+
+TEST(OptAddArg, OptionsGoBeforeTheSeparator) {
+    struct row {
+        std::vector<const char *> argv;
+        const char *add;
+        strings expected;
+    };
+    const row rows[] = {
+        {{"prog", "--", "-x"},      "-ofoo", {"prog", "-ofoo", "--", "-x"}  },
+        {{"prog", "--", "-x"},      "plain", {"prog", "--", "-x", "plain"}  },
+        {{"prog", "--", "-x"},      "-",     {"prog", "--", "-x", "-"}      },
+        {{"prog", "-o", "--", "y"}, "-d",    {"prog", "-o", "--", "y", "-d"}},
+        {{"prog", "a", "--", "--"}, "-d",    {"prog", "a", "-d", "--", "--"}},
+    };
+    for (const row &r : rows) {
+        caller_args in(r.argv);
+        ASSERT_EQ(fuse_opt_add_arg(&in.args, r.add), 0);
+        EXPECT_EQ(list_of(in.args), r.expected) << "adding " << r.add;
+        expect_terminated(in.args);
+        fuse_opt_free_args(&in.args);
+    }
+}
+
+TEST(OptAddArg, SeparatorKeptByParseStaysLast) {
+    caller_args in({"prog", "--", "-odd-dir"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(fuse_opt_add_arg(&in.args, "-ofsname=x"), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-ofsname=x", "--", "-odd-dir"}));
+    seen s;
+    ASSERT_EQ(fuse_opt_parse(&in.args, &s, nullptr, record_proc), 0);
+    EXPECT_EQ(s.calls, (strings{"-1:fsname=x", "-2:-odd-dir"}));
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(OptAddOpt, CopiesThenAppends) {
+    char *opts = nullptr;
+    ASSERT_EQ(fuse_opt_add_opt(&opts, "ro"), 0);
+    EXPECT_STREQ(opts, "ro");
+    ASSERT_EQ(fuse_opt_add_opt(&opts, "a,b"), 0); // not escaped
+    EXPECT_STREQ(opts, "ro,a,b");
+    ASSERT_EQ(fuse_opt_add_opt(&opts, ""), 0);
+    EXPECT_STREQ(opts, "ro,a,b,");
+    char *before = opts;
+    EXPECT_EQ(fuse_opt_add_opt(&opts, nullptr), -1);
+    EXPECT_EQ(opts, before);
+    EXPECT_EQ(fuse_opt_add_opt(nullptr, "x"), -1);
+    std::free(opts);
+}
+
+TEST(OptFreeArgs, LeavesCallerVectorAndResets) {
+    caller_args in({"prog", "x"});
+    fuse_opt_free_args(&in.args);
+    EXPECT_EQ(in.args.argc, 0);
+    EXPECT_EQ(in.args.argv, nullptr);
+    in.expect_untouched();
+    fuse_opt_free_args(nullptr);
+}
+
+} // namespace
