@@ -1,0 +1,41 @@
+# Install rules: the library, its headers under include/vantok, a CMake
+# package with the target vantok::vantok, vantok.pc, and the example.
+include(CMakePackageConfigHelpers)
+
+set(VANTOK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantok)
+
+install(TARGETS vantok EXPORT vantokTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantok)
+install(EXPORT vantokTargets NAMESPACE vantok:: DESTINATION ${VANTOK_CMAKE_DIR})
+
+configure_package_config_file(cmake/vantokConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/vantokConfig.cmake
+    INSTALL_DESTINATION ${VANTOK_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/vantokConfig.cmake ${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
+    DESTINATION ${VANTOK_CMAKE_DIR})
+
+# pkg-config paths: relative install dirs hang off ${prefix}, absolute
+# ones (a distribution's /usr/lib64, say) are taken as they are.
+foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+        set(VANTOK_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+        set(VANTOK_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+endforeach()
+if(BUILD_SHARED_LIBS)
+    set(VANTOK_PC_CFLAGS "")
+else()
+    set(VANTOK_PC_CFLAGS " -DVANTOK_STATIC")
+endif()
+configure_file(cmake/vantok.pc.in ${PROJECT_BINARY_DIR}/vantok.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vantok.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(VANTOK_BUILD_EXAMPLE)
+    install(TARGETS vantok_example RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# consumers.sh STEP - vantok as a system library, seen from its users.
+# Each step is one CTest test; "stage" installs the build tree into a
+# DESTDIR that the others build against. The environment gives the paths:
+# VANTOK_BUILD, VANTOK_SOURCE, VANTOK_WORK, VANTOK_PREFIX, VANTOK_LIBDIR,
+# VANTOK_INCLUDEDIR (the last three as installed, absolute).
+set -euo pipefail
+step=$1
+stage=$VANTOK_WORK/stage
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $step in
+stage)
+    rm -rf "$VANTOK_WORK" && mkdir -p "$VANTOK_WORK"
+    DESTDIR=$stage cmake --install "$VANTOK_BUILD" >/dev/null
+    for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h} \
+        "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
+        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
+        "$VANTOK_PREFIX"/bin/vantok_example; do
+        [ -e "$stage$f" ] || fail "not installed: $f"
+    done
+    if [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ]; then
+        [ -f "$stage$VANTOK_LIBDIR"/libvantok.a ] || fail "static library not installed"
+    else
+        so=$(cd "$stage$VANTOK_LIBDIR" && ls libvantok.so.*.*.*)
+        [ -L "$stage$VANTOK_LIBDIR"/libvantok.so ] || fail "no libvantok.so link"
+        [ -n "$so" ] || fail "no versioned libvantok.so"
+    fi
+    "$stage$VANTOK_PREFIX"/bin/vantok_example --version | grep -q "^vantok version " ||
+        fail "installed example does not run"
+    ;;
+pkg-config)
+    export PKG_CONFIG_PATH=$stage$VANTOK_LIBDIR/pkgconfig PKG_CONFIG_SYSROOT_DIR=$stage
+    flags=$(pkg-config --cflags --libs vantok)
+    echo "pkg-config: $flags"
+    # shellcheck disable=SC2086
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/c_api_test.c $flags \
+        -o "$VANTOK_WORK"/c_client
+    LD_LIBRARY_PATH=$stage$VANTOK_LIBDIR "$VANTOK_WORK"/c_client
+    ;;
+find-package)
+    case $VANTOK_LIBDIR in
+    "$VANTOK_PREFIX"/*) ;;
+    *)  # CMake exports an absolute libdir as it is, so the staged copy is not what it names
+        echo "libdir outside the prefix: a staged package cannot be found"; exit 77 ;;
+    esac
+    cmake -S "$VANTOK_SOURCE"/test/consumers/find_package -B "$VANTOK_WORK"/find_package \
+        -DCMAKE_PREFIX_PATH="$stage$VANTOK_PREFIX" >/dev/null
+    cmake --build "$VANTOK_WORK"/find_package >/dev/null
+    "$VANTOK_WORK"/find_package/client
+    ;;
+subdirectory)
+    cmake -S "$VANTOK_SOURCE"/test/consumers/subdir -B "$VANTOK_WORK"/subdir \
+        -DVANTOK_SOURCE_DIR="$VANTOK_SOURCE" >/dev/null
+    cmake --build "$VANTOK_WORK"/subdir >/dev/null
+    "$VANTOK_WORK"/subdir/client
+    ;;
+headers)
+    # Each installed header, included alone, as C99 and as C++17.
+    for h in fuse.h fuse_opt.h fuse_lowlevel.h; do
+        echo "#include <$h>" >"$VANTOK_WORK"/one.c
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+            -fsyntax-only "$VANTOK_WORK"/one.c || fail "$h alone as C99"
+        c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+            -fsyntax-only -x c++ "$VANTOK_WORK"/one.c || fail "$h alone as C++17"
+    done
+    echo "headers: each compiles alone"
+    ;;
+exports)
+    so=$VANTOK_BUILD/lib/libvantok/libvantok.so
+    [ -e "$so" ] || { echo "static build: no shared library to check"; exit 77; }
+    readelf -d "$so" | grep -q "Library soname: \[libvantok.so.[0-9]*\]" || fail "no SONAME"
+    symbols=$(nm -D --defined-only "$so" | awk '{print $3}' | sort)
+    expected=$(printf '%s\n' fuse_cmdline_help fuse_lowlevel_version fuse_opt_add_arg \
+        fuse_opt_add_opt fuse_opt_free_args fuse_opt_parse fuse_parse_cmdline)
+    [ "$symbols" = "$expected" ] || fail "exported symbols differ:
+$(diff <(echo "$expected") <(echo "$symbols"))"
+    echo "exports: only the fuse_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
+    ;;
+*)
+    fail "unknown step $step"
+    ;;
+esac
