@@ -29,9 +29,9 @@ struct fuse_cmdline_opts {
  * consumed and the mount point are gone, and unless an "fsname=" item was
  * given, "-ofsname=vantok:BASENAME" (or "-ofsname=vantok" when there is no
  * program name) is added. Nothing is printed for "-h" or "-V".
- * Returns 0 on success and -1 on failure. After either, the caller frees
- * opts->mountpoint (NULL or a malloc'd string) and releases `args` with
- * fuse_opt_free_args. On failure `args` is as the parser left it. */
+ * Returns 0 on success and -1 on failure; on failure `args` is exactly as
+ * given. After either, the caller frees opts->mountpoint (NULL or a
+ * malloc'd string) and releases `args` with fuse_opt_free_args. */
 VANTOK_EXPORT int fuse_parse_cmdline(struct fuse_args *args, struct fuse_cmdline_opts *opts);
 
 /* Writes the help for the options above to stdout. */

@@ -95,9 +95,18 @@ extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
     std::memset(opts, 0, sizeof(*opts));
     opts->mountpoint = nullptr;
     opts->singlethread = 1;
-    if (fuse_opt_parse(args, opts, fuse_lowlevel_opts, vantok_lowlevel_opt_proc) == -1) return -1;
-    if (opts->nodefault_fsname) return 0;
-    return add_default_fsname(args) == -1 ? -1 : 0;
+    // Parse into a record that does not own the input, so that the input
+    // survives until the default name is in place too: a failure at any
+    // step then leaves the caller's list exactly as it was.
+    fuse_args out = {args->argc, args->argv, 0};
+    if (fuse_opt_parse(&out, opts, fuse_lowlevel_opts, vantok_lowlevel_opt_proc) == -1) return -1;
+    if (!opts->nodefault_fsname && add_default_fsname(&out) == -1) {
+        fuse_opt_free_args(&out);
+        return -1;
+    }
+    fuse_opt_free_args(args);
+    *args = out;
+    return 0;
 }
 
 extern "C" void fuse_cmdline_help(void) {

@@ -1,0 +1,294 @@
+// alloc_fail_test.cpp - every allocation of a call fails in turn, and the
+// call must still return -1 cleanly or succeed with the normal result.
+//
+// The hook replaces malloc, calloc, realloc and free in this executable.
+// glibc sends its own allocations (strdup, asprintf, stdio) to such a
+// replacement, so every allocation a call makes is seen, whoever makes
+// it; --wrap would miss those made inside glibc, and an LD_PRELOAD
+// interposer would not mix with the sanitizer builds. For the same reason
+// this test is left out of sanitizer builds, whose runtime owns malloc.
+// The real allocator underneath is glibc's, through its __libc_ entries.
+
+#include "test_support.h"
+
+#include <fuse_lowlevel.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace {
+
+// The hook's state: test-only, single-threaded. Blocks allocated while
+// tracking are kept in a fixed open-addressing set, so that the hook
+// itself never allocates.
+struct hook_state {
+    bool tracking;
+    bool persistent;
+    long fail_at; // the attempt that fails first; 0: none
+    long attempts;
+    long failed;
+    size_t live;
+};
+hook_state hook;
+
+constexpr size_t slots = size_t(1) << 16;
+void *tracked[slots];
+void *const tombstone = reinterpret_cast<void *>(uintptr_t(1));
+
+size_t slot_of(void *p) {
+    return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15u % slots;
+}
+
+void track(void *p) {
+    for (size_t i = slot_of(p);; i = (i + 1) % slots)
+        if (!tracked[i] || tracked[i] == tombstone) {
+            tracked[i] = p;
+            hook.live++;
+            return;
+        }
+}
+
+void untrack(void *p) {
+    for (size_t i = slot_of(p); tracked[i]; i = (i + 1) % slots)
+        if (tracked[i] == p) {
+            tracked[i] = tombstone;
+            hook.live--;
+            return;
+        }
+}
+
+bool should_fail() {
+    if (!hook.tracking || !hook.fail_at) return false;
+    long n = ++hook.attempts;
+    bool fail = hook.persistent ? n >= hook.fail_at : n == hook.fail_at;
+    hook.failed += fail;
+    return fail;
+}
+
+} // namespace
+
+extern "C" void *malloc(size_t n) {
+    if (should_fail()) return nullptr;
+    void *p = __libc_malloc(n);
+    if (p && hook.tracking) track(p);
+    return p;
+}
+
+extern "C" void *calloc(size_t n, size_t size) {
+    if (should_fail()) return nullptr;
+    void *p = __libc_calloc(n, size);
+    if (p && hook.tracking) track(p);
+    return p;
+}
+
+extern "C" void *realloc(void *old, size_t n) {
+    if (should_fail()) return nullptr;
+    void *p = __libc_realloc(old, n);
+    if (p && hook.tracking) {
+        if (old) untrack(old);
+        track(p);
+    }
+    return p;
+}
+
+extern "C" void free(void *p) {
+    if (p && hook.tracking) untrack(p);
+    __libc_free(p);
+}
+
+using namespace vantok_test;
+
+namespace {
+
+void start_tracking(long fail_at, bool persistent) {
+    std::memset(tracked, 0, sizeof(tracked));
+    hook = {true, persistent, fail_at, 0, 0, 0};
+}
+
+// Failures stop at once; tracking goes on until the caller has released
+// what it owns, so that whatever is left is a leak.
+void stop_failing() {
+    hook.fail_at = 0;
+}
+
+// The test's own copies of a result are not the library's to release.
+template <typename F> void untracked(F &&f) {
+    bool was = hook.tracking;
+    hook.tracking = false;
+    f();
+    hook.tracking = was;
+}
+
+size_t stop_tracking() {
+    hook.tracking = false;
+    return hook.live;
+}
+
+const std::vector<std::vector<const char *>> command_lines = {
+    {"/usr/sbin/myfs" },
+    {         "myfs",           "/mnt"},
+    {         "myfs",             "-d", "-o", "ro,debug,allow_other", "-oblksize=4096", "/mnt"},
+    {     "my,fs", "-o", "a\\,b,c\\\\d,e\\", "-f"},
+    {   "myfs",           "--", "-odd-dir"},
+    {          "myfs",             "/mnt", "/second"},
+    {                     "myfs",   "-o", "fsname=mine,ro", "-s", "/mnt"},
+    { "myfs",            "-x", "-o"},
+    {nullptr,                 "/mnt"},
+};
+
+struct outcome {
+    int rc;
+    strings out;
+    std::string mountpoint;
+    int flags[6];
+};
+
+outcome run_cmdline(caller_args &in, long fail_at, bool persistent, size_t *leaked, long *failed) {
+    fuse_cmdline_opts opts;
+    outcome o{};
+    capture([&] {
+        start_tracking(fail_at, persistent);
+        o.rc = fuse_parse_cmdline(&in.args, &opts);
+        stop_failing();
+        *failed = hook.failed;
+        untracked([&] {
+            if (o.rc == 0) o.out = list_of(in.args);
+            o.mountpoint = opts.mountpoint ? opts.mountpoint : "<null>";
+        });
+        int flags[6] = {opts.singlethread,     opts.foreground,   opts.debug,
+                        opts.nodefault_fsname, opts.show_version, opts.show_help};
+        std::memcpy(o.flags, flags, sizeof(flags));
+        if (o.rc != 0) {
+            EXPECT_EQ(in.args.argv, in.ptrs.data()) << "failure must leave args as given";
+            EXPECT_EQ(in.args.argc, int(in.ptrs.size() - 1));
+            EXPECT_EQ(in.args.allocated, 0);
+        }
+        std::free(opts.mountpoint);
+        fuse_opt_free_args(&in.args);
+        *leaked = stop_tracking();
+    });
+    return o;
+}
+
+class AllocFail : public testing::TestWithParam<bool> {};
+
+TEST_P(AllocFail, ParseCmdlineSurvivesEveryAllocationFailure) {
+    bool persistent = GetParam();
+    for (const auto &argv : command_lines) {
+        size_t leaked;
+        long failed;
+        caller_args base_in(argv);
+        outcome base = run_cmdline(base_in, 0, persistent, &leaked, &failed);
+        ASSERT_EQ(leaked, 0u);
+        for (long n = 1;; n++) {
+            caller_args in(argv);
+            outcome o = run_cmdline(in, n, persistent, &leaked, &failed);
+            std::string where = "command line starting " + in.texts[0] + " with " +
+                                std::to_string(argv.size()) + " args, allocation " +
+                                std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (o.rc == 0) {
+                EXPECT_EQ(o.out, base.out) << where;
+                EXPECT_EQ(o.mountpoint, base.mountpoint) << where;
+                EXPECT_EQ(std::memcmp(o.flags, base.flags, sizeof(o.flags)), 0) << where;
+            } else {
+                EXPECT_EQ(o.rc, -1) << where;
+            }
+            if (failed == 0) {
+                EXPECT_EQ(o.rc, base.rc) << where;
+                break;
+            }
+        }
+    }
+}
+
+int keep_all(void *, const char *, int, fuse_args *) {
+    return 1;
+}
+
+TEST_P(AllocFail, ParserFunctionsSurviveEveryAllocationFailure) {
+    bool persistent = GetParam();
+    const fuse_opt table[] = {FUSE_OPT_KEY("-k", FUSE_OPT_KEY_KEEP),
+                              FUSE_OPT_KEY("drop", FUSE_OPT_KEY_DISCARD), FUSE_OPT_END};
+    for (const auto &argv : command_lines) {
+        strings base;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            int rc = 0;
+            capture([&] {
+                start_tracking(n, persistent);
+                rc = fuse_opt_parse(&in.args, nullptr, table, keep_all);
+                if (rc == 0) rc = fuse_opt_add_arg(&in.args, "-oadded");
+                stop_failing();
+            });
+            long failed = hook.failed;
+            strings out;
+            untracked([&] { out = list_of(in.args); });
+            fuse_opt_free_args(&in.args);
+            EXPECT_EQ(stop_tracking(), 0u) << "allocation " << n;
+            in.expect_untouched();
+            if (n == 0) {
+                base = out;
+            } else if (rc == 0) {
+                EXPECT_EQ(out, base) << "allocation " << n;
+            }
+            if (n > 0 && failed == 0) break;
+        }
+    }
+}
+
+TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
+    bool persistent = GetParam();
+    for (long n = 1;; n++) {
+        caller_args in({"prog", "-x", "--", "-y"});
+        char *opts = strdup("ro");
+        start_tracking(n, persistent);
+        int rc_arg = fuse_opt_add_arg(&in.args, "-oz");
+        int rc_opt = fuse_opt_add_opt(&opts, "rw");
+        stop_failing();
+        long failed = hook.failed;
+        if (rc_arg == -1) {
+            EXPECT_EQ(in.args.argv, in.ptrs.data());
+            EXPECT_EQ(in.args.allocated, 0);
+        } else {
+            EXPECT_EQ(list_of(in.args), (strings{"prog", "-x", "-oz", "--", "-y"}));
+        }
+        EXPECT_STREQ(opts, rc_opt == 0 ? "ro,rw" : "ro");
+        fuse_opt_free_args(&in.args);
+        free(opts);
+        EXPECT_EQ(stop_tracking(), 0u) << "allocation " << n;
+        if (failed == 0) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AllocFail, testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "persistent" : "transient");
+});
+
+TEST(AllocHook, SeesAllocationsMadeInsideTheLibrary) {
+    // Without this the test above could pass by seeing nothing.
+    caller_args in({"myfs", "/mnt"});
+    fuse_cmdline_opts opts;
+    start_tracking(1, true);
+    EXPECT_EQ(fuse_parse_cmdline(&in.args, &opts), -1);
+    stop_failing();
+    EXPECT_GE(hook.attempts, 1);
+    stop_tracking();
+    start_tracking(0, false);
+    ASSERT_EQ(fuse_parse_cmdline(&in.args, &opts), 0);
+    EXPECT_GE(hook.live, 4u); // the vector, two strings and the mount point at least
+    std::free(opts.mountpoint);
+    fuse_opt_free_args(&in.args);
+    EXPECT_EQ(stop_tracking(), 0u);
+}
+
+} // namespace
