@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -81,9 +80,13 @@ static int call_proc(parse_ctx &c, const char *arg, int key) {
     return r < 0 ? -1 : r > 0;
 }
 
-static bool matches(std::string_view templ, std::string_view arg) {
-    if (!templ.empty() && templ.back() == '=') return arg.substr(0, templ.size()) == templ;
-    return arg == templ;
+// One pass that stops at the first difference: every argument meets every
+// row, and most rows differ in the first byte or two.
+static bool matches(const char *templ, const char *arg) {
+    if (!*templ) return !*arg;
+    for (; *templ; templ++, arg++)
+        if (*templ != *arg) return false;
+    return !*arg || templ[-1] == '=';
 }
 
 // Applies every row that matches a whole option (`whole`) or an "-o" item.
