@@ -124,9 +124,10 @@ static bool parse_list(parse_ctx &c, const char *list) {
     const char *p = list;
     while (*p) {
         size_t start = len > 2 ? len + 1 : len; // leave room for the joining ','
-        size_t w = start;
+        size_t w = start, specials = 0;
         for (; *p && *p != ','; w++) {
             if (*p == '\\' && p[1]) p++;
+            specials += is_special(*p);
             buf[w] = *p++;
         }
         if (*p == ',') p++;
@@ -138,11 +139,9 @@ static bool parse_list(parse_ctx &c, const char *list) {
             return false;
         }
         if (r == 0) continue;
-        size_t to = w;
-        for (size_t i = start; i < w; i++)
-            to += is_special(buf[i]);
+        size_t to = w + specials;
         len = to;
-        while (w > start) { // walk backwards so nothing is overwritten before it is read
+        while (to > w) { // walk backwards so nothing is overwritten before it is read
             char ch = buf[--w];
             buf[--to] = ch;
             if (is_special(ch)) buf[--to] = '\\';
