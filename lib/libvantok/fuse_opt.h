@@ -75,7 +75,10 @@ typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse
  * with a "fuse: " message on stderr where the command line is at fault;
  * `args` is then exactly as given and nothing is leaked. Fields and
  * processor effects that happened before the failure stay.
- * Cost: linear in the total size of the arguments. */
+ * Cost: one pass, linear in the total size of the arguments and in the
+ * number of table rows per argument. Memory: the output list, whose
+ * strings are copies of what was kept, and one buffer of the size of the
+ * "-o" list being read; at most about the size of the input in all. */
 VANTOK_EXPORT int fuse_opt_parse(struct fuse_args *args, void *data, const struct fuse_opt opts[],
                                  fuse_opt_proc_t proc);
 
