@@ -11,10 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <getopt.h>
-#include <malloc.h>
+#include "alloc_table.h"
 
-#include <cstdint>
+#include <getopt.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,96 +22,53 @@
 
 // ---- a byte count of live allocations, switched on only to measure ----
 //
-// Requested sizes are kept in a fixed table (no allocation of its own) so
-// that the peak counts what the code asks for, not the allocator's
-// rounding. Off, the hook costs one branch per call, in both contenders.
-
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
+// Requested sizes are recorded, so that the peak counts what the code asks
+// for, not the allocator's rounding. Off, the hook costs one branch per
+// call, in both contenders.
 
 namespace {
 
-struct meter {
-    bool on;
-    size_t live, peak;
-};
-meter m;
-
-constexpr size_t slots = size_t(1) << 20;
-struct slot {
-    void *p;
-    size_t n;
-};
-slot table[slots];
-void *const gone = reinterpret_cast<void *>(uintptr_t(1));
-
-size_t hash(void *p) {
-    return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15u % slots;
-}
-
-void note_alloc(void *p, size_t n) {
-    for (size_t i = hash(p);; i = (i + 1) % slots)
-        if (!table[i].p || table[i].p == gone) {
-            table[i] = {p, n};
-            m.live += n;
-            if (m.live > m.peak) m.peak = m.live;
-            return;
-        }
-}
-
-// Forgets `p` and returns the size it was given, or 0 if it was allocated
-// before the meter started.
-size_t note_free(void *p) {
-    for (size_t i = hash(p); table[i].p; i = (i + 1) % slots)
-        if (table[i].p == p) {
-            m.live -= table[i].n;
-            table[i].p = gone;
-            return table[i].n;
-        }
-    return 0;
-}
+bool metering;
+vantok_alloc::table<size_t(1) << 20> live;
 
 void meter_start() {
-    std::memset(table, 0, sizeof(table));
-    m = {true, 0, 0};
+    live.clear();
+    metering = true;
 }
 
 size_t meter_stop() {
-    m.on = false;
-    return m.peak;
+    metering = false;
+    return live.peak_bytes;
 }
 
 } // namespace
 
 extern "C" void *malloc(size_t n) {
     void *p = __libc_malloc(n);
-    if (m.on && p) note_alloc(p, n);
+    if (metering && p) live.add(p, n);
     return p;
 }
 
 extern "C" void *calloc(size_t k, size_t n) {
     void *p = __libc_calloc(k, n);
-    if (m.on && p) note_alloc(p, k * n);
+    if (metering && p) live.add(p, k * n);
     return p;
 }
 
 extern "C" void *realloc(void *old, size_t n) {
     void *p = __libc_realloc(old, n);
-    if (m.on && p) {
-        size_t was = old ? note_free(old) : 0;
+    if (metering && p) {
+        size_t was = old ? live.remove(old) : 0;
         // A block that moved was held twice for a moment.
-        if (p != old && m.live + was + n > m.peak) m.peak = m.live + was + n;
-        note_alloc(p, n);
+        if (p != old && live.bytes + was + n > live.peak_bytes)
+            live.peak_bytes = live.bytes + was + n;
+        live.add(p, n);
     }
     return p;
 }
 
 extern "C" void free(void *p) {
-    if (m.on && p) note_free(p);
+    if (metering && p) live.remove(p);
     __libc_free(p);
 }
 

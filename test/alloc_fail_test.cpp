@@ -13,57 +13,23 @@
 
 #include <fuse_lowlevel.h>
 
-#include <cstdint>
+#include "alloc_table.h"
+
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
-
 namespace {
 
-// The hook's state: test-only, single-threaded. Blocks allocated while
-// tracking are kept in a fixed open-addressing set, so that the hook
-// itself never allocates.
+// The hook's state: test-only, single-threaded.
 struct hook_state {
     bool tracking;
     bool persistent;
     long fail_at; // the attempt that fails first; 0: none
     long attempts;
     long failed;
-    size_t live;
 };
 hook_state hook;
-
-constexpr size_t slots = size_t(1) << 16;
-void *tracked[slots];
-void *const tombstone = reinterpret_cast<void *>(uintptr_t(1));
-
-size_t slot_of(void *p) {
-    return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15u % slots;
-}
-
-void track(void *p) {
-    for (size_t i = slot_of(p);; i = (i + 1) % slots)
-        if (!tracked[i] || tracked[i] == tombstone) {
-            tracked[i] = p;
-            hook.live++;
-            return;
-        }
-}
-
-void untrack(void *p) {
-    for (size_t i = slot_of(p); tracked[i]; i = (i + 1) % slots)
-        if (tracked[i] == p) {
-            tracked[i] = tombstone;
-            hook.live--;
-            return;
-        }
-}
+vantok_alloc::table<size_t(1) << 16> tracked;
 
 bool should_fail() {
     if (!hook.tracking || !hook.fail_at) return false;
@@ -78,14 +44,14 @@ bool should_fail() {
 extern "C" void *malloc(size_t n) {
     if (should_fail()) return nullptr;
     void *p = __libc_malloc(n);
-    if (p && hook.tracking) track(p);
+    if (p && hook.tracking) tracked.add(p, n);
     return p;
 }
 
 extern "C" void *calloc(size_t n, size_t size) {
     if (should_fail()) return nullptr;
     void *p = __libc_calloc(n, size);
-    if (p && hook.tracking) track(p);
+    if (p && hook.tracking) tracked.add(p, n * size);
     return p;
 }
 
@@ -93,14 +59,14 @@ extern "C" void *realloc(void *old, size_t n) {
     if (should_fail()) return nullptr;
     void *p = __libc_realloc(old, n);
     if (p && hook.tracking) {
-        if (old) untrack(old);
-        track(p);
+        if (old) tracked.remove(old);
+        tracked.add(p, n);
     }
     return p;
 }
 
 extern "C" void free(void *p) {
-    if (p && hook.tracking) untrack(p);
+    if (p && hook.tracking) tracked.remove(p);
     __libc_free(p);
 }
 
@@ -109,8 +75,8 @@ using namespace vantok_test;
 namespace {
 
 void start_tracking(long fail_at, bool persistent) {
-    std::memset(tracked, 0, sizeof(tracked));
-    hook = {true, persistent, fail_at, 0, 0, 0};
+    tracked.clear();
+    hook = {true, persistent, fail_at, 0, 0};
 }
 
 // Failures stop at once; tracking goes on until the caller has released
@@ -129,7 +95,7 @@ template <typename F> void untracked(F &&f) {
 
 size_t stop_tracking() {
     hook.tracking = false;
-    return hook.live;
+    return tracked.blocks;
 }
 
 const std::vector<std::vector<const char *>> command_lines = {
@@ -285,7 +251,7 @@ TEST(AllocHook, SeesAllocationsMadeInsideTheLibrary) {
     stop_tracking();
     start_tracking(0, false);
     ASSERT_EQ(fuse_parse_cmdline(&in.args, &opts), 0);
-    EXPECT_GE(hook.live, 4u); // the vector, two strings and the mount point at least
+    EXPECT_GE(tracked.blocks, 4u); // the vector, two strings and the mount point at least
     std::free(opts.mountpoint);
     fuse_opt_free_args(&in.args);
     EXPECT_EQ(stop_tracking(), 0u);
