@@ -156,14 +156,16 @@ static bool parse_list(parse_ctx &c, const char *list) {
     return push(c.b, buf);
 }
 
+static bool null_argument(int i) {
+    std::fprintf(stderr, "fuse: invalid argument list: argument %d is null\n", i);
+    return false;
+}
+
 static bool parse_args(parse_ctx &c, int argc, char **argv) {
     bool options_done = false, separator_kept = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (!arg) {
-            std::fprintf(stderr, "fuse: invalid argument list: argument %d is null\n", i);
-            return false;
-        }
+        if (!arg) return null_argument(i);
         if (options_done || !is_option(arg)) {
             int r = call_proc(c, arg, FUSE_OPT_KEY_NONOPT);
             if (r < 0) return false;
@@ -184,10 +186,7 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
                     return false;
                 }
                 list = argv[++i];
-                if (!list) {
-                    std::fprintf(stderr, "fuse: invalid argument list: argument %d is null\n", i);
-                    return false;
-                }
+                if (!list) return null_argument(i);
             }
             if (!parse_list(c, list)) return false;
         } else {
@@ -202,9 +201,11 @@ extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[]
                               fuse_opt_proc_t proc) {
     if (!args) return -1;
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
-    parse_ctx c{
-        data, opts, proc, builder{{0, nullptr, 1}, 0}
-    };
+    parse_ctx c = {};
+    c.data = data;
+    c.opts = opts;
+    c.proc = proc;
+    c.b.out.allocated = 1;
     // Every argument gives at most one output argument; one more slot
     // lets the usual single fuse_opt_add_arg afterwards fit without a move.
     bool ok = reserve(c.b, size_t(argc) + 3) &&
