@@ -14,6 +14,7 @@
 #include <fuse_lowlevel.h>
 
 #include "alloc_table.h"
+#include "mirror_table.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,76 @@ TEST_P(AllocFail, ParserFunctionsSurviveEveryAllocationFailure) {
     }
 }
 
+// A file system's own table: %s copies, values joined for the processor,
+// and a table long enough that the parser reads it onto the heap. After a
+// failure, the only block left is the %s string the record holds, which
+// the caller frees; a literal default is never touched.
+TEST_P(AllocFail, ValueTablesSurviveEveryAllocationFailure) {
+    bool persistent = GetParam();
+    static const char literal_root[] = "/default";
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; i++)
+        names.push_back("extra" + std::to_string(i) + "=%u");
+    std::vector<fuse_opt> long_table(std::begin(mirror_opts), std::end(mirror_opts) - 1);
+    for (const std::string &n : names)
+        long_table.push_back({n.c_str(), int(offsetof(mirror_cfg, gid)), 0});
+    long_table.push_back(FUSE_OPT_END);
+
+    const std::vector<std::vector<const char *>> lines = {
+        {"prog",   "-o",               "uid=1,root=/a,ro", "-r", "/b",          "-u", "alice", "-l", "x", "-p", "22",
+         "/mnt"},
+        {"prog", "-r",               "/a",                              "-r",                              "/b",                                       "-o", "root=/c,exclude=*.o", "-q", "z", "-lname"},
+        {"prog",        "-o",                     "extra39=7,root=/x",                                   "-t",                     "-3"},
+        {"prog",    "-r", "/a",               "-p",                "bad"},
+    };
+    for (const fuse_opt *table : {mirror_opts, static_cast<const fuse_opt *>(long_table.data())}) {
+        for (const auto &argv : lines) {
+            std::string base_record;
+            strings base_out;
+            int base_rc = 0;
+            for (long n = 0;; n++) {
+                caller_args in(argv);
+                mirror_cfg cfg{};
+                cfg.root = const_cast<char *>(literal_root);
+                int rc = 0;
+                capture([&] {
+                    start_tracking(n, persistent);
+                    rc = fuse_opt_parse(&in.args, &cfg, table, mirror_proc);
+                    stop_failing();
+                });
+                long failed = hook.failed;
+                std::string record;
+                strings out;
+                untracked([&] {
+                    record = describe(cfg);
+                    if (rc == 0) out = list_of(in.args);
+                });
+                if (cfg.root != literal_root) std::free(cfg.root);
+                fuse_opt_free_args(&in.args);
+                size_t leaked = stop_tracking();
+                std::string where = argv[1] + std::string(" ... allocation ") + std::to_string(n);
+                EXPECT_EQ(leaked, 0u) << where;
+                in.expect_untouched();
+                if (n == 0) {
+                    base_rc = rc;
+                    base_record = record;
+                    base_out = out;
+                } else if (rc == 0) {
+                    EXPECT_EQ(record, base_record) << where;
+                    EXPECT_EQ(out, base_out) << where;
+                } else {
+                    EXPECT_EQ(rc, -1) << where;
+                    EXPECT_EQ(in.args.argv, nullptr); // released above, having been the caller's
+                }
+                if (n > 0 && failed == 0) {
+                    EXPECT_EQ(rc, base_rc) << where;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
     bool persistent = GetParam();
     for (long n = 1;; n++) {
@@ -226,7 +297,7 @@ TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
             EXPECT_EQ(in.args.argv, in.ptrs.data());
             EXPECT_EQ(in.args.allocated, 0);
         } else {
-            EXPECT_EQ(list_of(in.args), (strings{"prog", "-x", "-oz", "--", "-y"}));
+            EXPECT_EQ(list_of(in.args), (strings{"prog", "-x", "--", "-y", "-oz"}));
         }
         EXPECT_STREQ(opts, rc_opt == 0 ? "ro,rw" : "ro");
         fuse_opt_free_args(&in.args);

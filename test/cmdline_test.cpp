@@ -137,6 +137,29 @@ TEST(Cmdline, DefaultNameStaysOneItem) {
     fuse_opt_free_args(&in.args);
 }
 
+TEST(Cmdline, DefaultNameStaysAnOptionAfterSeparator) {
+    // The mount point after "--" is taken, so no "--" is left for the
+    // appended default name to fall behind.
+    caller_args in({"prog", "--", "-odd-dir"});
+    fuse_cmdline_opts opts;
+    ASSERT_EQ(fuse_parse_cmdline(&in.args, &opts), 0);
+    EXPECT_STREQ(opts.mountpoint, "-odd-dir");
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-ofsname=vantok:prog"}));
+    strings items;
+    ASSERT_EQ(fuse_opt_parse(&in.args, &items, nullptr, record_items), 0);
+    EXPECT_EQ(items, strings{"-1:fsname=vantok:prog"});
+    std::free(opts.mountpoint);
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(Cmdline, NullArgumentsFail) {
+    caller_args in({"prog", "/mnt"});
+    fuse_cmdline_opts opts;
+    EXPECT_EQ(fuse_parse_cmdline(nullptr, &opts), -1);
+    EXPECT_EQ(fuse_parse_cmdline(&in.args, nullptr), -1);
+    EXPECT_EQ(in.args.argv, in.ptrs.data());
+}
+
 TEST(Cmdline, FailedParseLeavesArgsAsGiven) {
     caller_args in({"myfs", "-o", "ro", "/mnt", "/extra"});
     fuse_cmdline_opts opts;

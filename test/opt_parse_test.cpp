@@ -246,37 +246,51 @@ TEST(OptAddArg, BuildsFromEmpty) {
     fuse_opt_free_args(&args);
 }
 
-TEST(OptAddArg, OptionsGoBeforeTheSeparator) {
+TEST(OptAddArg, AlwaysAppends) {
+    // A "--" in the list changes nothing: "-o" then its list stay in the
+    // order they were added, and a mount point may start with '-'.
+    caller_args in({"prog", "--", "-x"});
+    for (const char *a : {"-o", "allow_other", "-odd-dir"})
+        ASSERT_EQ(fuse_opt_add_arg(&in.args, a), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "--", "-x", "-o", "allow_other", "-odd-dir"}));
+    expect_terminated(in.args);
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(OptInsertArg, InsertsAtAnyIndexAndRefusesOthers) {
     struct row {
-        std::vector<const char *> argv;
-        const char *add;
+        int pos;
+        int result;
         strings expected;
     };
     const row rows[] = {
-        {{"prog", "--", "-x"},      "-ofoo", {"prog", "-ofoo", "--", "-x"}  },
-        {{"prog", "--", "-x"},      "plain", {"prog", "--", "-x", "plain"}  },
-        {{"prog", "--", "-x"},      "-",     {"prog", "--", "-x", "-"}      },
-        {{"prog", "-o", "--", "y"}, "-d",    {"prog", "-o", "--", "y", "-d"}},
-        {{"prog", "a", "--", "--"}, "-d",    {"prog", "a", "-d", "--", "--"}},
+        {0,  0,  {"new", "prog", "-a", "x"}},
+        {1,  0,  {"prog", "new", "-a", "x"}},
+        {3,  0,  {"prog", "-a", "x", "new"}},
+        {4,  -1, {"prog", "-a", "x"}       },
+        {-1, -1, {"prog", "-a", "x"}       },
     };
     for (const row &r : rows) {
-        caller_args in(r.argv);
-        ASSERT_EQ(fuse_opt_add_arg(&in.args, r.add), 0);
-        EXPECT_EQ(list_of(in.args), r.expected) << "adding " << r.add;
-        expect_terminated(in.args);
+        caller_args in({"prog", "-a", "x"});
+        EXPECT_EQ(fuse_opt_insert_arg(&in.args, r.pos, "new"), r.result) << "at " << r.pos;
+        EXPECT_EQ(list_of(in.args), r.expected) << "at " << r.pos;
+        if (r.result == 0) {
+            expect_terminated(in.args);
+        } else {
+            EXPECT_EQ(in.args.argv, in.ptrs.data()) << "a refused insert leaves the list";
+            EXPECT_EQ(in.args.allocated, 0);
+        }
+        in.expect_untouched();
         fuse_opt_free_args(&in.args);
     }
-}
-
-TEST(OptAddArg, SeparatorKeptByParseStaysLast) {
-    caller_args in({"prog", "--", "-odd-dir"});
-    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(fuse_opt_add_arg(&in.args, "-ofsname=x"), 0);
-    EXPECT_EQ(list_of(in.args), (strings{"prog", "-ofsname=x", "--", "-odd-dir"}));
-    seen s;
-    ASSERT_EQ(fuse_opt_parse(&in.args, &s, nullptr, record_proc), 0);
-    EXPECT_EQ(s.calls, (strings{"-1:fsname=x", "-2:-odd-dir"}));
-    fuse_opt_free_args(&in.args);
+    fuse_args empty = FUSE_ARGS_INIT(0, nullptr);
+    EXPECT_EQ(fuse_opt_insert_arg(&empty, 1, "x"), -1);
+    ASSERT_EQ(fuse_opt_insert_arg(&empty, 0, "x"), 0);
+    ASSERT_EQ(fuse_opt_insert_arg(&empty, 0, "w"), 0);
+    EXPECT_EQ(list_of(empty), (strings{"w", "x"}));
+    EXPECT_EQ(fuse_opt_insert_arg(&empty, 0, nullptr), -1);
+    EXPECT_EQ(fuse_opt_insert_arg(nullptr, 0, "x"), -1);
+    fuse_opt_free_args(&empty);
 }
 
 TEST(OptAddOpt, CopiesThenAppends) {
@@ -291,6 +305,25 @@ TEST(OptAddOpt, CopiesThenAppends) {
     EXPECT_EQ(fuse_opt_add_opt(&opts, nullptr), -1);
     EXPECT_EQ(opts, before);
     EXPECT_EQ(fuse_opt_add_opt(nullptr, "x"), -1);
+    std::free(opts);
+}
+
+TEST(OptAddOpt, EscapedKeepsEachItemWhole) {
+    char *opts = nullptr;
+    ASSERT_EQ(fuse_opt_add_opt_escaped(&opts, "a,b\\c"), 0);
+    EXPECT_STREQ(opts, "a\\,b\\\\c");
+    ASSERT_EQ(fuse_opt_add_opt_escaped(&opts, "plain"), 0);
+    EXPECT_STREQ(opts, "a\\,b\\\\c,plain");
+    EXPECT_EQ(fuse_opt_add_opt_escaped(&opts, nullptr), -1);
+    EXPECT_EQ(fuse_opt_add_opt_escaped(nullptr, "x"), -1);
+
+    // Parsed back as a list, the string gives the items that were added.
+    std::string list = std::string("-o") + opts;
+    caller_args in({"prog", list.c_str()});
+    seen s;
+    ASSERT_EQ(fuse_opt_parse(&in.args, &s, nullptr, record_proc), 0);
+    EXPECT_EQ(s.calls, (strings{"-1:a,b\\c", "-1:plain"}));
+    fuse_opt_free_args(&in.args);
     std::free(opts);
 }
 

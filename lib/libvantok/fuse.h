@@ -1,5 +1,6 @@
-/* fuse.h - the argument list shared by every part of vantok's interface,
- * and the macro that marks the functions the library exports. */
+/* fuse.h - the header a file-system program includes: the argument list,
+ * the macro that marks the functions the library exports, and (through
+ * fuse_opt.h) the option parser with its keys. */
 #ifndef VANTOK_FUSE_H
 #define VANTOK_FUSE_H
 
@@ -31,5 +32,9 @@ struct fuse_args {
 #ifdef __cplusplus
 }
 #endif
+
+/* Last, so that fuse_opt.h finds fuse_args declared when it is reached
+ * from here, and declares it through this header when it comes first. */
+#include "fuse_opt.h"
 
 #endif

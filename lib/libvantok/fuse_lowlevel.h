@@ -32,6 +32,7 @@ struct fuse_cmdline_opts {
  * Returns 0 on success and -1 on failure; on failure `args` is exactly as
  * given. After either, the caller frees opts->mountpoint (NULL or a
  * malloc'd string) and releases `args` with fuse_opt_free_args. */
+/* Returns -1 at once when `args` or `opts` is NULL. */
 VANTOK_EXPORT int fuse_parse_cmdline(struct fuse_args *args, struct fuse_cmdline_opts *opts);
 
 /* Writes the help for the options above to stdout. */

@@ -3,39 +3,77 @@
  *
  * Arguments. An argument that starts with '-' and is not just "-" is an
  * option; any other is a non-option. "--" ends the options: every later
- * argument is a non-option. "-o LIST" and "-oLIST" give a comma-separated
- * list of items; "\," is a comma inside an item, "\\" a backslash, and a
- * backslash before any other character stands for that character. Empty
- * items are skipped. "-o" may be repeated.
+ * argument is a non-option. Every option that starts with "-o" is a list,
+ * "-o LIST" or "-oLIST", of comma-separated items; "\," is a comma inside
+ * an item, "\\" a backslash, and a backslash before any other character
+ * stands for that character. Empty items are skipped. "-o" may be
+ * repeated. So a template that starts with "-o" never matches anything.
  *
- * Matching. A template that starts with '-' is matched against whole
- * options, any other against "-o" items (unescaped). A template that ends
- * in '=' matches anything that starts with it; any other must match
- * exactly. Non-options are never matched. Every matching row takes effect,
- * in table order:
- *   - a field row (offset >= 0) stores `value` into the int at `offset`
- *     in the data record;
+ * Templates. A template that starts with '-' is matched against whole
+ * options, any other against "-o" items, unescaped. Its forms:
+ *   "NAME"      exactly NAME.
+ *   "NAME="     anything that starts with "NAME=".
+ *   "NAME=%u"   anything that starts with the text before the '%'
+ *               ("uid=", "--port="); the rest of it is the value.
+ *   "-x %u"     whole options only: "-x VALUE", whose value is the next
+ *               argument whatever it holds, and "-xVALUE".
+ *   "-x "       the same two forms, with no value to store.
+ * Non-options are never matched. Every matching row takes effect, in
+ * table order:
+ *   - a field row (offset >= 0) without a '%' stores `value` into the int
+ *     at `offset` in the data record; one with a conversion stores the
+ *     value there, converted as below, and its `value` is not used;
  *   - a key row (offset -1) with FUSE_OPT_KEY_KEEP keeps the argument, one
  *     with FUSE_OPT_KEY_DISCARD drops it, and one with any other key hands
- *     it to the processor with that key.
+ *     it to the processor with that key. A key row matches on the text
+ *     before its first '%' and checks nothing after it.
  * An option or item that matches no row goes to the processor with
  * FUSE_OPT_KEY_OPT, and a non-option with FUSE_OPT_KEY_NONOPT. The
- * processor returns -1 to fail the parse, 0 to drop the argument and 1 to
- * keep it; with no processor, the argument is kept. An argument or item
- * is kept if any of its rows, or the processor, keeps it.
+ * processor gets the option as written, an item unescaped, and a "-x "
+ * form as option and value joined ("-x" "2" and "-x2" both as "-x2").
+ * It returns -1 to fail the parse, 0 to drop the argument and 1 to keep
+ * it; with no processor, the argument is kept. An argument or item is kept
+ * if any of its rows, or the processor, keeps it; "-x VALUE" is kept or
+ * dropped as a pair. A "-x" at the end that needs a value fails the parse
+ * with "fuse: missing argument after '-x'".
+ *
+ * Conversions. A field row's template may end in one conversion:
+ *   %s          a malloc'd copy of the value into the char * at `offset`;
+ *   %d %i %u %o %x, alone or after one of the length modifiers hh h l ll
+ *               j z t: an integer of the type that scanf stores for it
+ *               (%u unsigned int, %lu unsigned long, %zu size_t, %hhd
+ *               signed char, ...).
+ * An integer is the whole value: an optional sign ('-' for d and i only),
+ * then digits in base 10 for d and u, 8 for o, 16 for x (after an optional
+ * "0x"), and for i as C writes them (0x hexadecimal, 0 octal, else
+ * decimal); no white space, and in range for the type. Any other value
+ * fails the parse with "fuse: invalid value in option 'TEXT'" and changes
+ * nothing more. Any other use of '%' in a field row (%f, %c, %n, two
+ * conversions, text after one, a '%' at the end) is a fault in the table:
+ * the parse fails with a "fuse: invalid option template" message before
+ * anything is changed.
  *
  * The output list. argv[0] is the program name ("" when the input had
  * none), then what was kept, in its original order, and argv[argc] is
- * NULL. Kept "-o" items of one "-o" argument are joined into a single
- * argument "-oITEM,ITEM", each item escaped again (',' and '\' get a
- * backslash). "--" is kept only when a kept non-option follows it. The
- * output means the same when it is parsed again.
+ * NULL. A kept "-x VALUE" stays two arguments. Kept "-o" items of one "-o"
+ * argument are joined into a single argument "-oITEM,ITEM", each item
+ * escaped again (',' and '\' get a backslash). "--" is kept only when a
+ * kept non-option follows it. The output means the same when it is parsed
+ * again with the same table.
  *
  * Ownership. The parser never writes into the caller's vector or strings.
  * Every list it returns is allocated with malloc, string by string, and
- * is released with fuse_opt_free_args. */
+ * is released with fuse_opt_free_args. A string stored by %s is the
+ * caller's to free, also when the parse fails. When one parse stores into
+ * the same field again, it frees the copy it stored there before if the
+ * field still holds that pointer, and never a pointer that the field held
+ * before the parse (a default, which may be a literal). A processor that
+ * frees such a copy and puts another malloc'd string in the field may get
+ * the same address back; a later store then frees that string too. */
 #ifndef VANTOK_FUSE_OPT_H
 #define VANTOK_FUSE_OPT_H
+
+#include <stddef.h>
 
 #include "fuse.h"
 
@@ -46,8 +84,8 @@ extern "C" {
 /* One row of an option table; a row with a NULL templ ends the table. */
 struct fuse_opt {
     const char *templ;
-    int offset; /* field row: position of an int in the data record; key row: -1 */
-    int value;  /* field row: the value stored; key row: the key */
+    int offset; /* field row: position of the field in the data record; key row: -1 */
+    int value;  /* field row without a conversion: the int stored; key row: the key */
 };
 
 enum {
@@ -64,36 +102,49 @@ enum {
 
 /* The processor: `data` is the record being filled, `arg` the option,
  * unescaped item or non-option, and `outargs` the output list built so
- * far. It may append to `outargs` with fuse_opt_add_arg and must not
+ * far. `arg` is valid only during the call; copy it to keep it. The
+ * processor may append to `outargs` with fuse_opt_add_arg and must not
  * change it otherwise. Returns -1 (fail), 0 (drop) or 1 (keep). */
 typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse_args *outargs);
 
-/* Parses `args` against `opts` (may be NULL), filling `data` (may be NULL
- * when no field row matches) and calling `proc` (may be NULL). Returns 0
- * on success: `args` then holds a newly allocated output list, and the
- * old list was released if the parser owned it. Returns -1 on failure,
- * with a "fuse: " message on stderr where the command line is at fault;
- * `args` is then exactly as given and nothing is leaked. Fields and
- * processor effects that happened before the failure stay.
+/* Parses `args` against `opts` (may be NULL), filling `data` (may be NULL:
+ * field rows then store nothing) and calling `proc` (may be NULL).
+ * Returns 0 on success: `args` then holds a newly allocated output list,
+ * and the old list was released if the parser owned it. Returns -1 on
+ * failure, with a "fuse: " message on stderr where the command line or
+ * the table is at fault; `args` is then exactly as given, and nothing is
+ * left allocated but the %s strings already stored. Fields and processor
+ * effects that happened before the failure stay.
  * Cost: one pass, linear in the total size of the arguments and in the
  * number of table rows per argument. Memory: the output list, whose
- * strings are copies of what was kept, and one buffer of the size of the
- * "-o" list being read; at most about the size of the input in all. */
+ * strings are copies of what was kept, one buffer of the size of the "-o"
+ * list being read, and a small record per table row. */
 VANTOK_EXPORT int fuse_opt_parse(struct fuse_args *args, void *data, const struct fuse_opt opts[],
                                  fuse_opt_proc_t proc);
 
-/* Adds a copy of `arg` to `args`, first copying a caller's vector into
- * one the parser owns. An option is placed before a "--" separator in
- * the list, so that it stays an option; anything else is appended.
- * Returns 0, or -1 with `args` unchanged.
- * Cost: linear in argc when `arg` is an option. */
+/* Appends a copy of `arg` to `args`, first copying a caller's vector into
+ * one the parser owns. Returns 0, or -1 with `args` unchanged. */
 VANTOK_EXPORT int fuse_opt_add_arg(struct fuse_args *args, const char *arg);
+
+/* Inserts a copy of `arg` at index `pos`, 0 <= pos <= argc, as
+ * fuse_opt_add_arg does at the end. Returns 0, or -1 with `args`
+ * unchanged for a bad `pos` or a failed allocation. */
+VANTOK_EXPORT int fuse_opt_insert_arg(struct fuse_args *args, int pos, const char *arg);
 
 /* Sets *opts to a malloc'd copy of `opt` when *opts is NULL, and
  * otherwise appends "," and `opt` to the malloc'd string *opts. `opt` is
  * not escaped. Returns 0, or -1 with *opts unchanged. The caller frees
  * *opts. Cost: linear in the length of *opts and `opt`. */
 VANTOK_EXPORT int fuse_opt_add_opt(char **opts, const char *opt);
+
+/* As fuse_opt_add_opt, with each ',' and '\' of `opt` escaped by a
+ * backslash, so that it stays one item of an "-o" list. */
+VANTOK_EXPORT int fuse_opt_add_opt_escaped(char **opts, const char *opt);
+
+/* Returns 1 if a row of `opts` matches `opt` as the parser matches it (as
+ * a whole option when it starts with '-', else as an "-o" item), and 0
+ * otherwise or when either is NULL. It does not split "-o" lists. */
+VANTOK_EXPORT int fuse_opt_match(const struct fuse_opt opts[], const char *opt);
 
 /* Releases a list that the parser allocated (a caller's own vector is
  * left alone) and resets `args` to {0, NULL, 0}. Accepts NULL. */

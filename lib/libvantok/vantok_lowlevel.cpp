@@ -54,35 +54,21 @@ struct free_deleter {
 };
 } // namespace
 
-// A ',' would split the default name into two items and a '\' would
-// escape what follows it, so both get a backslash; the name then stays
-// one item however the program is called.
-static char *escape_item(const char *s) {
-    size_t n = std::strlen(s), extra = 0;
-    for (size_t i = 0; i < n; i++)
-        extra += s[i] == ',' || s[i] == '\\';
-    auto out = static_cast<char *>(std::malloc(n + extra + 1));
-    if (!out) return nullptr;
-    char *w = out;
-    for (size_t i = 0; i < n; i++) {
-        if (s[i] == ',' || s[i] == '\\') *w++ = '\\';
-        *w++ = s[i];
-    }
-    *w = '\0';
-    return out;
-}
-
 static int add_default_fsname(fuse_args *args) {
     const char *arg0 = args->argv && args->argc > 0 ? args->argv[0] : nullptr;
     if (!arg0 || !*arg0) return fuse_opt_add_arg(args, "-ofsname=vantok") == -1 ? -1 : 0;
 
     const char *slash = std::strrchr(arg0, '/');
     const char *base = slash ? slash + 1 : arg0;
+    // A ',' would split the default name into two items and a '\\' would
+    // escape what follows it, so both are escaped; the name then stays one
+    // item however the program is called.
     std::unique_ptr<char, free_deleter> escaped;
     if (std::strpbrk(base, ",\\")) {
-        escaped.reset(escape_item(base));
-        if (!escaped) return -1;
-        base = escaped.get();
+        char *e = nullptr;
+        if (fuse_opt_add_opt_escaped(&e, base) == -1) return -1;
+        escaped.reset(e);
+        base = e;
     }
     char *arg;
     if (asprintf(&arg, "-ofsname=vantok:%s", base) == -1) return -1;
@@ -92,6 +78,7 @@ static int add_default_fsname(fuse_args *args) {
 }
 
 extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
+    if (!args || !opts) return -1;
     std::memset(opts, 0, sizeof(*opts));
     opts->mountpoint = nullptr;
     opts->singlethread = 1;

@@ -33,10 +33,12 @@ pkg-config)
     export PKG_CONFIG_PATH=$stage$VANTOK_LIBDIR/pkgconfig PKG_CONFIG_SYSROOT_DIR=$stage
     flags=$(pkg-config --cflags --libs vantok)
     echo "pkg-config: $flags"
-    # shellcheck disable=SC2086
-    cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/c_api_test.c $flags \
-        -o "$VANTOK_WORK"/c_client
-    LD_LIBRARY_PATH=$stage$VANTOK_LIBDIR "$VANTOK_WORK"/c_client
+    for client in c_api c_opt; do
+        # shellcheck disable=SC2086
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/${client}_test.c $flags \
+            -o "$VANTOK_WORK"/$client
+        LD_LIBRARY_PATH=$stage$VANTOK_LIBDIR "$VANTOK_WORK"/$client
+    done
     ;;
 find-package)
     case $VANTOK_LIBDIR in
@@ -56,9 +58,19 @@ subdirectory)
     "$VANTOK_WORK"/subdir/client
     ;;
 headers)
-    # Each installed header, included alone, as C99 and as C++17.
+    # Each installed header, included alone, as C99 and as C++17, gives
+    # the parser and the macros of a table, with what they need.
     for h in fuse.h fuse_opt.h fuse_lowlevel.h; do
-        echo "#include <$h>" >"$VANTOK_WORK"/one.c
+        cat >"$VANTOK_WORK"/one.c <<EOF
+#include <$h>
+static const struct fuse_opt table[] = {FUSE_OPT_KEY("-x ", 1), {"n=%u", 0, 0}, FUSE_OPT_END};
+int main(void) {
+    char *argv[] = {NULL};
+    struct fuse_args args = FUSE_ARGS_INIT(0, argv);
+    return fuse_opt_parse(&args, NULL, table, NULL) + fuse_opt_match(table, "-x") +
+           (int)offsetof(struct fuse_args, argc);
+}
+EOF
         cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
             -fsyntax-only "$VANTOK_WORK"/one.c || fail "$h alone as C99"
         c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
@@ -72,7 +84,8 @@ exports)
     readelf -d "$so" | grep -q "Library soname: \[libvantok.so.[0-9]*\]" || fail "no SONAME"
     symbols=$(nm -D --defined-only "$so" | awk '{print $3}' | sort)
     expected=$(printf '%s\n' fuse_cmdline_help fuse_lowlevel_version fuse_opt_add_arg \
-        fuse_opt_add_opt fuse_opt_free_args fuse_opt_parse fuse_parse_cmdline)
+        fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
+        fuse_opt_match fuse_opt_parse fuse_parse_cmdline)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
     echo "exports: only the fuse_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"

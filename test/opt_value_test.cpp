@@ -1,0 +1,449 @@
+// opt_value_test.cpp - a file system's own table: templates that carry a
+// value, options that take the next argument, the integer conversions at
+// their range edges, the errors and their messages, who owns a %s string,
+// malformed tables, and fuse_opt_match.
+
+#include "mirror_table.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+using namespace vantok_test;
+
+namespace {
+
+struct value_case {
+    const char *name;
+    std::vector<const char *> argv;
+    int result;
+    std::string record; // describe() of the record after the parse
+    strings out;        // the output list on success
+    strings calls;      // processor calls, "key:arg"
+    std::string err;
+};
+
+// clang-format off
+const value_case cases[] = {
+    {"item_values", {"prog", "-o", "uid=1000,gid=100,cache_mb=4096"}, 0,
+     "uid=1000 gid=100 cache_mb=4096", {"prog"}, {}, ""},
+    {"item_value_is_unescaped", {"prog", "-o", "root=/srv/a\\,b"}, 0, "root=/srv/a,b", {"prog"}, {}, ""},
+    {"long_option_value", {"prog", "--port=2222", "--verbose"}, 0, "port=2222 verbose=1", {"prog"}, {}, ""},
+    {"spaced_value_apart", {"prog", "-p", "2222", "/mnt"}, 0, "port=2222", {"prog", "/mnt"},
+     {"-2:/mnt"}, ""},
+    {"spaced_value_joined", {"prog", "-p2222"}, 0, "port=2222", {"prog"}, {}, ""},
+    {"next_argument_is_the_value_whatever_it_holds", {"prog", "-r", "-o", "-r", "--", "-t", "-5", "-v"}, 0,
+     "root=-- verbose=1 timeout=-5", {"prog"}, {}, ""},
+    {"last_value_wins", {"prog", "-o", "uid=1,root=/a", "-r", "/b", "-o", "uid=2", "--port=1", "-p3"}, 0,
+     "uid=2 root=/b port=3", {"prog"}, {}, ""},
+    {"octal_conversion", {"prog", "-o", "umask=027"}, 0, "umask=23", {"prog"}, {}, ""},
+    {"field_and_keep_rows", {"prog", "-o", "ro,uid=7"}, 0, "uid=7 ro=1", {"prog", "-oro"}, {}, ""},
+    {"key_row_checks_nothing_after_percent", {"prog", "-o", "exclude=*.tmp,exclude="}, 0, "",
+     {"prog", "-oexclude=*.tmp,exclude="}, {"3:exclude=*.tmp", "3:exclude="}, ""},
+    {"key_row_gets_spaced_value_joined", {"prog", "-u", "alice", "-ubob"}, 0, "", {"prog"},
+     {"2:-ualice", "2:-ubob"}, ""},
+    {"kept_spaced_option_stays_two_arguments", {"prog", "-l", "photos", "-lvideos"}, 0, "labelled=1",
+     {"prog", "-l", "photos", "-lvideos"}, {"1:-lphotos", "1:-lvideos"}, ""},
+    {"spaced_discard_drops_the_pair", {"prog", "-q", "x", "-qy", "/mnt"}, 0, "", {"prog", "/mnt"},
+     {"-2:/mnt"}, ""},
+    {"prefix_without_value_does_not_match", {"prog", "--port", "-o", "uid"}, 0, "",
+     {"prog", "--port", "-ouid"}, {"-1:--port", "-1:uid"}, ""},
+    {"whole_and_item_templates_stay_apart", {"prog", "-o", "-p5,--port=1", "uid=5"}, 0, "",
+     {"prog", "-o-p5,--port=1", "uid=5"}, {"-1:-p5", "-1:--port=1", "-2:uid=5"}, ""},
+    {"after_separator_nothing_is_matched", {"prog", "--", "-p", "1"}, 0, "", {"prog", "--", "-p", "1"},
+     {"-2:-p", "-2:1"}, ""},
+    {"missing_value_at_the_end", {"prog", "-v", "-p"}, -1, "verbose=1", {}, {},
+     "fuse: missing argument after '-p'\n"},
+    {"missing_value_of_a_key_row", {"prog", "-u"}, -1, "", {}, {}, "fuse: missing argument after '-u'\n"},
+    {"invalid_item_value", {"prog", "-o", "gid=5,uid=abc,cache_mb=1"}, -1, "gid=5", {}, {},
+     "fuse: invalid value in option 'uid=abc'\n"},
+    {"invalid_value_apart", {"prog", "-p", "99999999999"}, -1, "", {}, {},
+     "fuse: invalid value in option '-p 99999999999'\n"},
+    {"invalid_value_joined", {"prog", "-p99999999999"}, -1, "", {}, {},
+     "fuse: invalid value in option '-p99999999999'\n"},
+    {"empty_value", {"prog", "--port="}, -1, "", {}, {}, "fuse: invalid value in option '--port='\n"},
+    {"negative_unsigned", {"prog", "-o", "uid=-1"}, -1, "", {}, {},
+     "fuse: invalid value in option 'uid=-1'\n"},
+    {"stored_string_stays_on_failure", {"prog", "-r", "/kept", "-t", "soon"}, -1, "root=/kept", {}, {},
+     "fuse: invalid value in option '-t soon'\n"},
+    {"processor_fails_on_joined_value", {"prog", "-u", "!fail"}, -1, "", {}, {"2:-u!fail"}, ""},
+    {"null_value", {"prog", "-p", nullptr}, -1, "", {}, {},
+     "fuse: invalid argument list: argument 2 is null\n"},
+};
+// clang-format on
+
+void PrintTo(const value_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ValueTable : public testing::TestWithParam<value_case> {};
+
+TEST_P(ValueTable, Parses) {
+    const value_case &tc = GetParam();
+    caller_args in(tc.argv);
+    strings calls;
+    mirror_cfg cfg{};
+    cfg.calls = &calls;
+    int rc = 0;
+    streams io = capture([&] { rc = fuse_opt_parse(&in.args, &cfg, mirror_opts, mirror_proc); });
+
+    EXPECT_EQ(rc, tc.result);
+    EXPECT_EQ(describe(cfg), tc.record);
+    EXPECT_EQ(calls, tc.calls);
+    EXPECT_EQ(io.err, tc.err);
+    in.expect_untouched();
+    std::free(cfg.root);
+    if (rc != 0) {
+        EXPECT_EQ(in.args.argv, in.ptrs.data());
+        EXPECT_EQ(in.args.allocated, 0);
+        return;
+    }
+    EXPECT_EQ(list_of(in.args), tc.out);
+    expect_terminated(in.args);
+
+    // The output means the same when parsed again with the table: it is
+    // kept whole, and the processor sees nothing it was not shown before.
+    strings again_calls;
+    mirror_cfg again{};
+    again.calls = &again_calls;
+    fuse_args copy = {in.args.argc, in.args.argv, 0};
+    ASSERT_EQ(fuse_opt_parse(&copy, &again, mirror_opts, mirror_proc), 0);
+    EXPECT_EQ(list_of(copy), tc.out);
+    for (const std::string &call : again_calls)
+        EXPECT_NE(std::find(tc.calls.begin(), tc.calls.end(), call), tc.calls.end())
+            << "second parse saw " << call;
+    std::free(again.root);
+    fuse_opt_free_args(&copy);
+    fuse_opt_free_args(&in.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ValueTable, testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- conversions ----
+
+// Wide enough for one past either end of every field type.
+__extension__ typedef __int128 wide;
+__extension__ typedef unsigned __int128 uwide;
+
+// Parses "-o v=TEXT" with the one row "v=%SPEC" into a T that starts as
+// 0x5a bytes, and checks the result against `expected` (nullopt: refused).
+template <typename T>
+void expect_conversion(const std::string &spec, const std::string &text,
+                       std::optional<wide> expected) {
+    std::string templ = "v=%" + spec, item = "v=" + text;
+    const fuse_opt table[] = {
+        {templ.c_str(), 0, 0},
+        FUSE_OPT_END
+    };
+    T field, sentinel;
+    std::memset(&field, 0x5a, sizeof field);
+    std::memset(&sentinel, 0x5a, sizeof sentinel);
+    caller_args in({"prog", "-o", item.c_str()});
+    int rc = 0;
+    streams io = capture([&] { rc = fuse_opt_parse(&in.args, &field, table, nullptr); });
+    std::string where = "%" + spec + " of '" + text + "'";
+    if (expected) {
+        EXPECT_EQ(rc, 0) << where;
+        EXPECT_TRUE(wide(field) == *expected) << where << " stored " << (long long)field;
+        EXPECT_EQ(io.err, "") << where;
+    } else {
+        EXPECT_EQ(rc, -1) << where;
+        EXPECT_EQ(std::memcmp(&field, &sentinel, sizeof field), 0) << where << " changed the field";
+        EXPECT_EQ(io.err, "fuse: invalid value in option '" + item + "'\n") << where;
+    }
+    fuse_opt_free_args(&in.args);
+}
+
+std::string in_base(wide v, int base) {
+    bool negative = v < 0;
+    uwide n = negative ? -(uwide)v : (uwide)v;
+    std::string s;
+    do {
+        s.insert(s.begin(), "0123456789abcdef"[int(n % unsigned(base))]);
+        n /= unsigned(base);
+    } while (n);
+    return negative ? "-" + s : s;
+}
+
+// The range edges of one length modifier: its signed type under d and i,
+// its unsigned type under u, o and x.
+template <typename S, typename U> void expect_range(const std::string &len) {
+    static_assert(std::is_signed_v<S> && std::is_unsigned_v<U> && sizeof(S) == sizeof(U));
+    const wide smin = std::numeric_limits<S>::min(), smax = std::numeric_limits<S>::max();
+    const wide umax = std::numeric_limits<U>::max();
+    for (const char *conv : {"d", "i"}) {
+        std::string spec = len + conv;
+        expect_conversion<S>(spec, in_base(smin, 10), smin);
+        expect_conversion<S>(spec, in_base(smax, 10), smax);
+        expect_conversion<S>(spec, in_base(smin - 1, 10), std::nullopt);
+        expect_conversion<S>(spec, in_base(smax + 1, 10), std::nullopt);
+        expect_conversion<S>(spec, "-0", 0);
+    }
+    for (auto [conv, base] : {
+             std::pair{"u", 10},
+             {"o", 8 },
+             {"x", 16}
+    }) {
+        std::string spec = len + conv;
+        expect_conversion<U>(spec, in_base(umax, base), umax);
+        expect_conversion<U>(spec, in_base(umax + 1, base), std::nullopt);
+        expect_conversion<U>(spec, "0", 0);
+        expect_conversion<U>(spec, "-1", std::nullopt);
+        expect_conversion<U>(spec, "-0", std::nullopt);
+    }
+}
+
+TEST(Conversion, EveryWidthTakesItsWholeRangeAndNothingBeyond) {
+    expect_range<signed char, unsigned char>("hh");
+    expect_range<short, unsigned short>("h");
+    expect_range<int, unsigned>("");
+    expect_range<long, unsigned long>("l");
+    expect_range<long long, unsigned long long>("ll");
+    expect_range<intmax_t, uintmax_t>("j");
+    expect_range<std::make_signed_t<size_t>, size_t>("z");
+    expect_range<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>("t");
+}
+
+TEST(Conversion, ReadsTheWholeValueInItsBase) {
+    struct row {
+        const char *spec, *text;
+        std::optional<long long> expected;
+    };
+    const row rows[] = {
+        {"d", "42",    42          },
+        {"d", "+42",   42          },
+        {"d", "-42",   -42         },
+        {"d", "012",   12          },
+        {"d", "0x1",   std::nullopt},
+        {"d", "",      std::nullopt},
+        {"d", " 1",    std::nullopt},
+        {"d", "1 ",    std::nullopt},
+        {"d", "1a",    std::nullopt},
+        {"d", "--1",   std::nullopt},
+        {"d", "+-1",   std::nullopt},
+        {"d", "-",     std::nullopt},
+        {"d", "1.5",   std::nullopt},
+        {"i", "0x1f",  31          },
+        {"i", "0X1F",  31          },
+        {"i", "017",   15          },
+        {"i", "0",     0           },
+        {"i", "08",    std::nullopt},
+        {"i", "-0x10", -16         },
+        {"i", "-017",  -15         },
+        {"i", "0x",    std::nullopt},
+        {"u", "+7",    7           },
+        {"u", "1e3",   std::nullopt},
+        {"o", "17",    15          },
+        {"o", "017",   15          },
+        {"o", "8",     std::nullopt},
+        {"o", "0x1",   std::nullopt},
+        {"x", "ff",    255         },
+        {"x", "0xff",  255         },
+        {"x", "0XFF",  255         },
+        {"x", "0x",    std::nullopt},
+        {"x", "g",     std::nullopt},
+        {"x", "0x-1",  std::nullopt},
+    };
+    for (const row &r : rows) {
+        std::optional<wide> want;
+        if (r.expected) want = *r.expected;
+        if (r.spec[0] == 'd' || r.spec[0] == 'i')
+            expect_conversion<int>(r.spec, r.text, want);
+        else
+            expect_conversion<unsigned>(r.spec, r.text, want);
+    }
+}
+
+TEST(Conversion, ValuesAreCheckedEvenWithoutARecord) {
+    caller_args good({"prog", "-p", "12", "-r", "/x"});
+    ASSERT_EQ(fuse_opt_parse(&good.args, nullptr, mirror_opts, nullptr), 0);
+    EXPECT_EQ(list_of(good.args), strings{"prog"});
+    fuse_opt_free_args(&good.args);
+
+    caller_args bad({"prog", "-p", "x"});
+    streams io =
+        capture([&] { EXPECT_EQ(fuse_opt_parse(&bad.args, nullptr, mirror_opts, nullptr), -1); });
+    EXPECT_EQ(io.err, "fuse: invalid value in option '-p x'\n");
+}
+
+// ---- who owns a %s string ----
+
+TEST(StringField, RepeatedValueFreesOnlyTheParsesOwnCopies) {
+    // A literal default must not be freed: doing so would crash, or be
+    // reported by the sanitizer and memcheck runs; nor may the copies
+    // made for the first two values leak there.
+    mirror_cfg cfg{};
+    cfg.root = const_cast<char *>("/default");
+    caller_args in({"prog", "-o", "root=/a", "-r", "/b", "-o", "root=/c"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, mirror_opts, nullptr), 0);
+    EXPECT_STREQ(cfg.root, "/c");
+    std::free(cfg.root);
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(StringField, CallersOwnStringIsLeftToTheCaller) {
+    char *mine = strdup("/mine");
+    mirror_cfg cfg{};
+    cfg.root = mine;
+    caller_args in({"prog", "-r", "/new"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, mirror_opts, nullptr), 0);
+    EXPECT_STREQ(cfg.root, "/new");
+    EXPECT_STREQ(mine, "/mine"); // still the caller's, still alive
+    std::free(mine);
+    std::free(cfg.root);
+    fuse_opt_free_args(&in.args);
+}
+
+int resetting_proc(void *data, const char *, int key, fuse_args *) {
+    // A processor that puts a literal into the field between two stores,
+    // freeing the copy it replaces: the parse must not free the literal.
+    if (key == KEY_USER) {
+        auto cfg = static_cast<mirror_cfg *>(data);
+        std::free(cfg->root);
+        cfg->root = const_cast<char *>("/from-processor");
+        return 0;
+    }
+    return 1;
+}
+
+TEST(StringField, LiteralPutThereByTheProcessorIsNotFreed) {
+    mirror_cfg cfg{};
+    caller_args in({"prog", "-r", "/a", "-u", "x", "-r", "/b"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, mirror_opts, resetting_proc), 0);
+    EXPECT_STREQ(cfg.root, "/b");
+    std::free(cfg.root);
+    fuse_opt_free_args(&in.args);
+}
+
+// ---- tables that cannot be served ----
+
+TEST(BadTemplate, FailsBeforeAnythingChanges) {
+    struct row {
+        const char *templ, *why;
+    };
+    const row rows[] = {
+        {"size=%f",      "unsupported conversion; use %s or an integer conversion"},
+        {"mode=%c",      "unsupported conversion; use %s or an integer conversion"},
+        {"n=%n",         "unsupported conversion; use %s or an integer conversion"},
+        {"set=%[a-z]",   "unsupported conversion; use %s or an integer conversion"},
+        {"w=%5d",        "unsupported conversion; use %s or an integer conversion"},
+        {"wide=%ls",     "unsupported conversion; use %s or an integer conversion"},
+        {"pct=%%",       "unsupported conversion; use %s or an integer conversion"},
+        {"pair=%d,%d",   "more than one conversion"                               },
+        {"two=%d%u",     "more than one conversion"                               },
+        {"unit=%dk",     "text after the conversion"                              },
+        {"end=%",        "a conversion must follow '%'"                           },
+        {"-x %s and %s", "more than one conversion"                               },
+    };
+    for (const row &r : rows) {
+        // The bad row comes last, after rows the command line matches.
+        const fuse_opt table[] = {
+            {"uid=%u", int(offsetof(mirror_cfg, uid)),  0},
+            FUSE_OPT_KEY("-v", 9),
+            {r.templ,  int(offsetof(mirror_cfg, port)), 0},
+            FUSE_OPT_END,
+        };
+        strings calls;
+        mirror_cfg cfg{};
+        cfg.calls = &calls;
+        caller_args in({"prog", "-o", "uid=5", "-v"});
+        int rc = 0;
+        streams io = capture([&] { rc = fuse_opt_parse(&in.args, &cfg, table, mirror_proc); });
+        EXPECT_EQ(rc, -1) << r.templ;
+        EXPECT_EQ(io.err,
+                  std::string("fuse: invalid option template '") + r.templ + "': " + r.why + "\n");
+        EXPECT_EQ(describe(cfg), "") << r.templ;
+        EXPECT_EQ(calls, strings{}) << r.templ;
+        EXPECT_EQ(in.args.argv, in.ptrs.data());
+        in.expect_untouched();
+    }
+}
+
+TEST(BadTemplate, KeyRowsAndFieldRowsWithoutConversionAreNotChecked) {
+    const fuse_opt table[] = {
+        FUSE_OPT_KEY("size=%f", 4), // the processor reads it as it likes
+        FUSE_OPT_KEY("-z %d%d", 5),
+        {"flag", int(offsetof(mirror_cfg, verbose)), 3},
+        FUSE_OPT_END,
+    };
+    strings calls;
+    mirror_cfg cfg{};
+    cfg.calls = &calls;
+    caller_args in({"prog", "-o", "size=1.5,flag", "-z", "7"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, table, mirror_proc), 0);
+    EXPECT_EQ(calls, (strings{"4:size=1.5", "5:-z7"}));
+    EXPECT_EQ(cfg.verbose, 3);
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(Template, OptionsStartingWithDashOAreListsSoSuchTemplatesNeverMatch) {
+    const fuse_opt table[] = {
+        {"-oops", int(offsetof(mirror_cfg, verbose)), 1},
+        FUSE_OPT_END
+    };
+    mirror_cfg cfg{};
+    caller_args in({"prog", "-oops"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, table, nullptr), 0);
+    EXPECT_EQ(cfg.verbose, 0);
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-oops"}));
+    fuse_opt_free_args(&in.args);
+}
+
+TEST(Template, LargeTableIsServed) {
+    // More rows than the parser keeps on its stack.
+    std::vector<std::string> templs;
+    for (int i = 0; i < 100; i++)
+        templs.push_back("opt" + std::to_string(i) + "=%u");
+    std::vector<fuse_opt> table;
+    for (const std::string &t : templs)
+        table.push_back({t.c_str(), int(offsetof(mirror_cfg, uid)), 0});
+    table.push_back({"-r %s", int(offsetof(mirror_cfg, root)), 0});
+    table.push_back(FUSE_OPT_END);
+    mirror_cfg cfg{};
+    caller_args in({"prog", "-o", "opt0=1,opt99=99", "-r", "/a", "-r", "/b"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, table.data(), nullptr), 0);
+    EXPECT_EQ(describe(cfg), "uid=99 root=/b");
+    std::free(cfg.root);
+    fuse_opt_free_args(&in.args);
+}
+
+// ---- fuse_opt_match ----
+
+TEST(OptMatch, AnswersAsTheParserMatches) {
+    struct row {
+        const char *opt;
+        int expected;
+    };
+    const row rows[] = {
+        {"uid=5",     1},
+        {"uid=",      1},
+        {"uid",       0},
+        {"-uid=5",    1}, // "-u %s", joined
+        {"-p",        1},
+        {"-p22",      1},
+        {"--port=1",  1},
+        {"--port",    0},
+        {"ro",        1},
+        {"-ro",       1},
+        {"rw",        0},
+        {"exclude=a", 1},
+        {"-l",        1},
+        {"-lname",    1},
+        {"-v",        1},
+        {"-vv",       0},
+        {"--verbose", 1},
+        {"-o",        0},
+        {"",          0},
+        {"root",      0},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(fuse_opt_match(mirror_opts, r.opt), r.expected) << r.opt;
+    EXPECT_EQ(fuse_opt_match(mirror_opts, nullptr), 0);
+    EXPECT_EQ(fuse_opt_match(nullptr, "ro"), 0);
+}
+
+} // namespace

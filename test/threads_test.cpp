@@ -1,0 +1,63 @@
+// threads_test.cpp - the library keeps no state between or during calls,
+// so parses on different threads cannot meet. The ThreadSanitizer build
+// runs this test to catch any that would.
+
+#include "mirror_table.h"
+#include "test_support.h"
+
+#include <fuse_lowlevel.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace vantok_test;
+
+namespace {
+
+// One thread's start-up, done many times: the file system's own table
+// first, then fuse_parse_cmdline on what is left. Returns the number of
+// runs whose result differed from what the thread's command line means.
+int start_up_many_times(int t, const std::atomic<bool> &go) {
+    std::string uid = "uid=" + std::to_string(t), root = "/srv/" + std::to_string(t);
+    std::string port = std::to_string(1000 + t), mnt = "/mnt/" + std::to_string(t);
+    std::string items = uid + ",root=/ignored,ro,allow_other";
+    const std::vector<const char *> argv = {
+        "/usr/bin/mirrorfs", "-o", items.c_str(), "-p",      port.c_str(), "-r",
+        root.c_str(),        "-d", "-u",          "someone", mnt.c_str()};
+    const strings expected_out = {"/usr/bin/mirrorfs", "-oro,allow_other",
+                                  "-ofsname=vantok:mirrorfs"};
+    int wrong = 0;
+    while (!go) // start together, so that the parses overlap
+        std::this_thread::yield();
+    for (int run = 0; run < 1000; run++) {
+        caller_args in(argv);
+        mirror_cfg cfg{};
+        fuse_cmdline_opts opts;
+        bool ok = fuse_opt_parse(&in.args, &cfg, mirror_opts, mirror_proc) == 0 &&
+                  fuse_parse_cmdline(&in.args, &opts) == 0;
+        ok = ok && cfg.uid == unsigned(t) && cfg.port == unsigned(1000 + t) && cfg.ro == 1 &&
+             cfg.root && root == cfg.root && opts.debug == 1 && opts.mountpoint &&
+             mnt == opts.mountpoint && list_of(in.args) == expected_out;
+        wrong += !ok;
+        if (ok) std::free(opts.mountpoint);
+        std::free(cfg.root);
+        fuse_opt_free_args(&in.args);
+    }
+    return wrong;
+}
+
+TEST(Threads, SixteenStartUpsAtOnceEachGetTheirOwnResult) {
+    constexpr int n = 16;
+    int wrong[n] = {};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; t++)
+        threads.emplace_back([t, &wrong, &go] { wrong[t] = start_up_many_times(t, go); });
+    go = true;
+    for (std::thread &th : threads)
+        th.join();
+    for (int t = 0; t < n; t++)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+} // namespace
