@@ -1,7 +1,7 @@
-// fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row and a
-// processor that the input drives. The input's first byte says how many
-// decision bytes follow for the processor (0: -1, 1-3: drop, else keep);
-// the rest, split on NUL, is argv.
+// fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row, value rows
+// among them, and a processor that the input drives. The input's first
+// byte says how many decision bytes follow for the processor (0: -1,
+// 1-3: drop, else keep); the rest, split on NUL, is argv.
 #include "model.h"
 
 #include <cstddef>
@@ -13,10 +13,18 @@ namespace {
 
 struct rec {
     int f[4];
+    unsigned u;
+    long l;
+    short h;
+    char *s;
 };
+
+const char initial_s[] = "init"; // a literal default: freeing it would crash
 
 #define FIELD(templ, i, value)                                                                     \
     { templ, int(offsetof(rec, f) + (i) * sizeof(int)), value }
+#define VALUE(templ, field)                                                                        \
+    { templ, int(offsetof(rec, field)), 0 }
 
 const fuse_opt table[] = {
     FIELD("-a", 0, 1),
@@ -33,6 +41,18 @@ const fuse_opt table[] = {
     FUSE_OPT_KEY("both", FUSE_OPT_KEY_KEEP),
     FUSE_OPT_KEY("both", 12),
     FUSE_OPT_KEY("-a", 13),
+    VALUE("num=%u", u),
+    VALUE("-n %ld", l),
+    FIELD("-n", 2, 7),
+    VALUE("small=%hi", h),
+    VALUE("name=%s", s),
+    VALUE("--name=%s", s),
+    VALUE("-s %s", s),
+    FUSE_OPT_KEY("-k %s", 14),
+    FUSE_OPT_KEY("dir=%s,", 15),
+    FIELD("-t ", 1, 6),
+    FUSE_OPT_KEY("-t ", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("-z ", FUSE_OPT_KEY_DISCARD),
     FUSE_OPT_END,
 };
 
@@ -56,10 +76,31 @@ int proc(void *data, const char *arg, int key, fuse_args *) {
     return ret;
 }
 
+// What the record should hold: the int fields, and the last string value.
+struct expected_rec {
+    rec r{};
+    std::string s = initial_s;
+};
+
+// A field row's effect on the expected record; false if its value fails.
+bool apply_field(const fuse_opt &o, const std::string &value, expected_rec &e) {
+    int off = o.offset;
+    if (!std::strchr(o.templ, '%')) {
+        e.r.f[(off - int(offsetof(rec, f))) / int(sizeof(int))] = o.value;
+        return true;
+    }
+    if (off == int(offsetof(rec, u))) return model::read_integer(value, 10, &e.r.u);
+    if (off == int(offsetof(rec, l))) return model::read_integer(value, 10, &e.r.l);
+    if (off == int(offsetof(rec, h))) return model::read_integer(value, 0, &e.r.h);
+    e.s = value;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     state s;
+    s.r.s = const_cast<char *>(initial_s);
     size_t n = size ? std::min<size_t>(data[0], size - 1) : 0;
     if (size) s.decisions.assign(data + 1, data + 1 + n);
     model::input in;
@@ -68,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     else
         in.finish();
     std::vector<std::string> before = in.pieces;
-    model::reading r = model::read(in.args);
+    const std::vector<std::string> spaced = model::spaced_options(table);
+    model::reading r = model::read(in.args, spaced);
 
     int rc = fuse_opt_parse(&in.args, &s, table, proc);
     model::check_untouched(in, before);
@@ -76,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // Replay the reading against the table: the processor must have been
     // called exactly as the rows say, and its answers decide what is kept.
-    rec expect{};
+    expected_rec expect;
     std::vector<event> kept;
     size_t next = 0;
     bool failed = false;
@@ -85,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(s.calls[next].key == key && s.calls[next].arg == arg, "processor call matches");
         return s.calls[next++].ret;
     };
-    for (const event &e : r.events) {
+    for (size_t i = 0; i < r.events.size() && !failed; i++) {
+        const event &e = r.events[i];
+        bool last_needs_value = r.missing_value && i + 1 == r.events.size();
         bool matched = false, keep = false;
         int ret = 1;
         if (e.k == model::nonopt) {
@@ -93,36 +137,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             keep = ret == 1;
         } else {
             for (const fuse_opt *o = table; o->templ && ret != -1; o++) {
-                if (!model::matches(o->templ, e)) continue;
+                std::string value;
+                if (!model::matches(o->templ, e, &value)) continue;
+                bool takes_next =
+                    e.k == model::whole &&
+                    std::find(spaced.begin(), spaced.end(), e.text) != spaced.end() &&
+                    std::string(o->templ).compare(0, e.text.size() + 1, e.text + " ") == 0;
+                if (takes_next && last_needs_value) {
+                    ret = -1; // "missing argument after"
+                    break;
+                }
                 matched = true;
                 if (o->offset >= 0) {
-                    expect.f[(o->offset - offsetof(rec, f)) / sizeof(int)] = o->value;
+                    if (!apply_field(*o, value, expect)) ret = -1;
                 } else if (o->value == FUSE_OPT_KEY_KEEP) {
                     keep = true;
                 } else if (o->value != FUSE_OPT_KEY_DISCARD) {
-                    ret = ask(o->value, e.text);
+                    ret = ask(o->value, e.apart && takes_next ? e.text + e.next : e.text);
                     keep |= ret == 1;
                 }
             }
-            if (!matched) {
+            if (!matched && ret != -1) {
                 ret = ask(FUSE_OPT_KEY_OPT, e.text);
                 keep = ret == 1;
             }
         }
-        if (ret == -1) {
-            failed = true;
-            break;
-        }
-        if (keep) kept.push_back(e);
+        if (ret == -1) failed = true;
+        if (keep && !failed) kept.push_back(e);
     }
     check(next == s.calls.size(), "no processor call beyond the rows");
     check(rc == (failed || r.missing_list ? -1 : 0), "result as the rows say");
-    check(std::memcmp(&expect, &s.r, sizeof(rec)) == 0, "fields as the rows say");
+    check(std::memcmp(expect.r.f, s.r.f, sizeof s.r.f) == 0 && expect.r.u == s.r.u &&
+              expect.r.l == s.r.l && expect.r.h == s.r.h,
+          "fields as the rows say");
+    check(s.r.s && expect.s == s.r.s, "string field holds the last value");
     if (rc == 0) {
         model::check_shape(in.args, in);
-        check(model::read(in.args).events == kept, "output holds what was kept, in order");
-        model::check_reparse(in.args);
+        check(model::read(in.args, spaced).events == kept, "output holds what was kept, in order");
+        model::check_reparse(in.args, table);
     }
+    if (s.r.s != initial_s) std::free(s.r.s);
     fuse_opt_free_args(&in.args);
     return 0;
 }

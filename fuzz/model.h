@@ -6,11 +6,16 @@
 
 #include <fuse_opt.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace model {
@@ -19,16 +24,33 @@ enum kind { whole, item, nonopt };
 
 struct event {
     kind k;
-    std::string text; // items unescaped
+    std::string text;   // items unescaped
+    bool apart = false; // a whole option that took the next argument as its value
+    std::string next;   // that argument
+    event(kind k_, std::string text_) : k(k_), text(std::move(text_)) {}
     bool operator==(const event &o) const {
-        return k == o.k && text == o.text;
+        return k == o.k && text == o.text && apart == o.apart && next == o.next;
     }
 };
 
 struct reading {
     std::vector<event> events;
-    bool missing_list = false; // a "-o" with nothing after it
+    bool missing_list = false;  // a "-o" with nothing after it
+    bool missing_value = false; // the last event needs a next argument that is not there
 };
+
+// The options that take the next argument as their value under `table`:
+// whole-option templates whose text before any '%' ends in a space.
+inline std::vector<std::string> spaced_options(const fuse_opt *table) {
+    std::vector<std::string> out;
+    for (const fuse_opt *o = table; o && o->templ; o++) {
+        std::string t = o->templ;
+        t = t.substr(0, t.find('%'));
+        if (t.size() > 1 && t[0] == '-' && t.back() == ' ')
+            out.push_back(t.substr(0, t.size() - 1));
+    }
+    return out;
+}
 
 inline void split_list(const std::string &list, std::vector<event> &out) {
     std::string cur;
@@ -46,8 +68,9 @@ inline void split_list(const std::string &list, std::vector<event> &out) {
     if (!cur.empty()) out.push_back({item, cur});
 }
 
-// Reads argv[1..argc) of a list.
-inline reading read(const fuse_args &a) {
+// Reads argv[1..argc) of a list; `spaced` names the options that take
+// the next argument.
+inline reading read(const fuse_args &a, const std::vector<std::string> &spaced = {}) {
     reading r;
     bool done = false;
     for (int i = 1; i < a.argc; i++) {
@@ -66,17 +89,65 @@ inline reading read(const fuse_args &a) {
             }
             split_list(s.substr(2), r.events);
         } else {
-            r.events.push_back({whole, s});
+            event e{whole, s};
+            if (std::find(spaced.begin(), spaced.end(), s) != spaced.end()) {
+                if (i + 1 == a.argc) {
+                    r.events.push_back(e);
+                    r.missing_value = true;
+                    return r;
+                }
+                e.apart = true;
+                e.next = a.argv[++i];
+            }
+            r.events.push_back(e);
         }
     }
     return r;
 }
 
-inline bool matches(const char *templ, const event &e) {
+// Whether `templ` matches `e`, and the value it gives (for templates that
+// carry one).
+inline bool matches(const char *templ, const event &e, std::string *value = nullptr) {
     if (e.k == nonopt || (templ[0] == '-') != (e.k == whole)) return false;
-    size_t n = std::strlen(templ);
-    if (n && templ[n - 1] == '=') return e.text.compare(0, n, templ) == 0;
-    return e.text == templ;
+    std::string t = templ;
+    size_t pct = t.find('%');
+    std::string text = t.substr(0, pct);
+    if (e.k == whole && !text.empty() && text.back() == ' ') {
+        text.pop_back();
+        if (e.text.compare(0, text.size(), text) != 0) return false;
+        if (value) *value = e.text == text ? e.next : e.text.substr(text.size());
+        return true;
+    }
+    if (pct != std::string::npos || (!text.empty() && text.back() == '=')) {
+        if (e.text.compare(0, text.size(), text) != 0) return false;
+        if (value) *value = e.text.substr(text.size());
+        return true;
+    }
+    return e.text == text;
+}
+
+// The value a strict integer conversion gives, read with from_chars:
+// an optional sign, "0x" where the base allows it, then only digits.
+template <typename T> bool read_integer(const std::string &v, int base, T *out) {
+    size_t p = 0;
+    bool negative = false;
+    if (p < v.size() && (v[p] == '+' || v[p] == '-')) negative = v[p++] == '-';
+    if (negative && std::is_unsigned_v<T>) return false;
+    bool hex_prefix = v.compare(p, 2, "0x") == 0 || v.compare(p, 2, "0X") == 0;
+    if (hex_prefix && (base == 16 || base == 0)) {
+        p += 2;
+        base = 16;
+    } else if (base == 0) {
+        base = p < v.size() && v[p] == '0' ? 8 : 10;
+    }
+    std::string digits = v.substr(p);
+    if (digits.empty() || !std::isalnum(static_cast<unsigned char>(digits[0]))) return false;
+    std::string text = (negative ? "-" : "") + digits;
+    T n;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n, base);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    *out = n;
+    return true;
 }
 
 // An input list owned by the target: the strings of `pieces` and a
@@ -140,10 +211,16 @@ inline void check_shape(const fuse_args &out, const input &in) {
     check(prog == out.argv[0], "program name first");
 }
 
-// Parsing the output again, with nothing to consume, keeps it as it is.
-inline void check_reparse(const fuse_args &out) {
+// Parsing the output again, with every row of `table` turned into one
+// that keeps what it matches, keeps it as it is: the same arguments read
+// as the same options, items, values and non-options.
+inline void check_reparse(const fuse_args &out, const fuse_opt *table = nullptr) {
+    std::vector<fuse_opt> keep;
+    for (const fuse_opt *o = table; o && o->templ; o++)
+        keep.push_back(FUSE_OPT_KEY(o->templ, FUSE_OPT_KEY_KEEP));
+    keep.push_back(FUSE_OPT_END);
     fuse_args again = {out.argc, out.argv, 0};
-    check(fuse_opt_parse(&again, nullptr, nullptr, nullptr) == 0, "output parses again");
+    check(fuse_opt_parse(&again, nullptr, keep.data(), nullptr) == 0, "output parses again");
     check(again.argc == out.argc, "second parse keeps every argument");
     for (int i = 0; i < out.argc; i++)
         check(std::strcmp(again.argv[i], out.argv[i]) == 0, "second parse keeps the text");
