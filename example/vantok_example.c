@@ -1,35 +1,110 @@
-/* vantok_example.c - the start-up of a file-system program: parse the
- * command line, answer --help and --version, and show what was parsed. */
+/* vantok_example.c - the start-up of a file-system program in two
+ * stages: its own options first, from a table of its own, then the
+ * library's with fuse_parse_cmdline; then it shows what was parsed. */
+#include <fuse.h>
 #include <fuse_lowlevel.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-int main(int argc, char *argv[]) {
-    struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
-    struct fuse_cmdline_opts opts;
-    int status = 0;
+/* The file system's own settings, with their defaults. */
+struct demo_config {
+    unsigned uid;
+    char *root;
+    unsigned port;
+    int verbose;
+    int cache; /* set by the processor from "cache=MODE" */
+};
+
+static char default_root[] = "/srv/demo";
+
+enum { CACHE_NONE, CACHE_AUTO, CACHE_ALWAYS };
+enum { KEY_CACHE = 1 };
+
+/* clang-format off */
+#define DEMO_OPT(templ, field, value) {templ, offsetof(struct demo_config, field), value}
+
+static const struct fuse_opt demo_opts[] = {
+    DEMO_OPT("uid=%u", uid, 0),
+    DEMO_OPT("root=%s", root, 0),
+    DEMO_OPT("-p %u", port, 0),
+    DEMO_OPT("--port=%u", port, 0),
+    DEMO_OPT("-v", verbose, 1),
+    DEMO_OPT("--verbose", verbose, 1),
+    FUSE_OPT_KEY("cache=%s", KEY_CACHE),
+    FUSE_OPT_END
+};
+/* clang-format on */
+
+static int demo_proc(void *data, const char *arg, int key, struct fuse_args *outargs) {
+    static const char *const modes[] = {"none", "auto", "always"};
+    struct demo_config *cfg = data;
     int i;
 
-    if (fuse_parse_cmdline(&args, &opts) != 0) {
-        /* the module has already said what was wrong */
-        status = 1;
-    } else if (opts.show_help) {
-        printf("usage: %s [options] <mountpoint>\n\n", args.argv[0]);
-        fuse_cmdline_help();
+    (void)outargs;
+    if (key != KEY_CACHE) return 1; /* the rest is for fuse_parse_cmdline */
+    for (i = 0; i < 3; i++) {
+        if (strcmp(arg + strlen("cache="), modes[i]) == 0) {
+            cfg->cache = i;
+            return 0;
+        }
+    }
+    fprintf(stderr, "demo: cache must be none, auto or always: '%s'\n", arg);
+    return -1;
+}
+
+static void usage(const char *prog) {
+    printf("usage: %s [options] <mountpoint>\n\n"
+           "demo options:\n"
+           "    -o uid=N           owner of every file\n"
+           "    -o root=DIR        directory to serve (default %s)\n"
+           "    -p PORT, --port=PORT\n"
+           "                       port of the control socket (default 8080)\n"
+           "    -o cache=MODE      none, auto or always\n"
+           "    -v, --verbose      say more\n\n",
+           prog, default_root);
+    fuse_cmdline_help();
+}
+
+int main(int argc, char *argv[]) {
+    static const char *const modes[] = {"none", "auto", "always"};
+    struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
+    struct demo_config cfg = {0, default_root, 8080, 0, CACHE_AUTO};
+    struct fuse_cmdline_opts opts;
+    int status = 1;
+    int i;
+
+    opts.mountpoint = NULL;
+    /* Each stage leaves what it does not know for the next; a failed one
+     * has already said what was wrong. */
+    if (fuse_opt_parse(&args, &cfg, demo_opts, demo_proc) != 0) goto out;
+    if (fuse_parse_cmdline(&args, &opts) != 0) goto out;
+    status = 0;
+    if (opts.show_help) {
+        usage(args.argv[0]);
     } else if (opts.show_version) {
         fuse_lowlevel_version();
         printf("vantok version %s\n", VANTOK_VERSION);
     } else {
-        printf("mountpoint:       %s\n", opts.mountpoint ? opts.mountpoint : "(none)");
-        printf("debug:            %d\n", opts.debug);
-        printf("foreground:       %d\n", opts.foreground);
-        printf("singlethread:     %d\n", opts.singlethread);
-        printf("nodefault_fsname: %d\n", opts.nodefault_fsname);
-        printf("arguments:\n");
+        printf("demo options:\n");
+        printf("  uid:              %u\n", cfg.uid);
+        printf("  root:             %s\n", cfg.root);
+        printf("  port:             %u\n", cfg.port);
+        printf("  cache:            %s\n", modes[cfg.cache]);
+        printf("  verbose:          %d\n", cfg.verbose);
+        printf("command line:\n");
+        printf("  mountpoint:       %s\n", opts.mountpoint ? opts.mountpoint : "(none)");
+        printf("  debug:            %d\n", opts.debug);
+        printf("  foreground:       %d\n", opts.foreground);
+        printf("  singlethread:     %d\n", opts.singlethread);
+        printf("  nodefault_fsname: %d\n", opts.nodefault_fsname);
+        printf("arguments for the mount:\n");
         for (i = 0; i < args.argc; i++)
             printf("  %s\n", args.argv[i]);
     }
+out:
+    if (cfg.root != default_root) free(cfg.root); /* the default is not the parser's to free */
     free(opts.mountpoint);
     fuse_opt_free_args(&args);
     return status;
