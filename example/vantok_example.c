@@ -22,20 +22,17 @@ static char default_root[] = "/srv/demo";
 enum { CACHE_NONE, CACHE_AUTO, CACHE_ALWAYS };
 enum { KEY_CACHE = 1 };
 
-/* clang-format off */
-#define DEMO_OPT(templ, field, value) {templ, offsetof(struct demo_config, field), value}
-
+/* Checked rows: the table does not compile if a conversion does not fit
+ * its field ("%u" into a char *, say). */
 static const struct fuse_opt demo_opts[] = {
-    DEMO_OPT("uid=%u", uid, 0),
-    DEMO_OPT("root=%s", root, 0),
-    DEMO_OPT("-p %u", port, 0),
-    DEMO_OPT("--port=%u", port, 0),
-    DEMO_OPT("-v", verbose, 1),
-    DEMO_OPT("--verbose", verbose, 1),
+    VANTOK_OPT_CONV(struct demo_config, "uid=", u, uid),
+    VANTOK_OPT_CONV(struct demo_config, "root=", s, root),
+    VANTOK_OPT_CONV(struct demo_config, "-p ", u, port),
+    VANTOK_OPT_CONV(struct demo_config, "--port=", u, port),
+    VANTOK_OPT_SET(struct demo_config, "-v", verbose, 1),
+    VANTOK_OPT_SET(struct demo_config, "--verbose", verbose, 1),
     FUSE_OPT_KEY("cache=%s", KEY_CACHE),
-    FUSE_OPT_END
-};
-/* clang-format on */
+    FUSE_OPT_END};
 
 static int demo_proc(void *data, const char *arg, int key, struct fuse_args *outargs) {
     static const char *const modes[] = {"none", "auto", "always"};

@@ -98,6 +98,60 @@ enum {
 /* clang-format off */
 #define FUSE_OPT_KEY(templ, key) {templ, -1, key}
 #define FUSE_OPT_END             {NULL, 0, 0}
+
+/* The conversions a field row's template may end in, each with the type
+ * of the field it stores into, as scanf has it (%zd stores the signed
+ * type of size_t, which is ptrdiff_t's; %tu the unsigned type of
+ * ptrdiff_t, which is size_t). The parser and the checked rows below are
+ * both built from this list, so they cannot disagree. */
+#define VANTOK_CONVERSIONS(X)                                                   \
+    X(s)                                                                        \
+    X(hhd) X(hhi) X(hhu) X(hho) X(hhx)   X(hd) X(hi) X(hu) X(ho) X(hx)          \
+    X(d)   X(i)   X(u)   X(o)   X(x)     X(ld) X(li) X(lu) X(lo) X(lx)          \
+    X(lld) X(lli) X(llu) X(llo) X(llx)   X(jd) X(ji) X(ju) X(jo) X(jx)          \
+    X(zd)  X(zi)  X(zu)  X(zo)  X(zx)    X(td) X(ti) X(tu) X(to) X(tx)
+
+#define VANTOK_CONV_TYPE_s   char *
+#define VANTOK_CONV_TYPE_hhd signed char
+#define VANTOK_CONV_TYPE_hhi signed char
+#define VANTOK_CONV_TYPE_hhu unsigned char
+#define VANTOK_CONV_TYPE_hho unsigned char
+#define VANTOK_CONV_TYPE_hhx unsigned char
+#define VANTOK_CONV_TYPE_hd  short
+#define VANTOK_CONV_TYPE_hi  short
+#define VANTOK_CONV_TYPE_hu  unsigned short
+#define VANTOK_CONV_TYPE_ho  unsigned short
+#define VANTOK_CONV_TYPE_hx  unsigned short
+#define VANTOK_CONV_TYPE_d   int
+#define VANTOK_CONV_TYPE_i   int
+#define VANTOK_CONV_TYPE_u   unsigned int
+#define VANTOK_CONV_TYPE_o   unsigned int
+#define VANTOK_CONV_TYPE_x   unsigned int
+#define VANTOK_CONV_TYPE_ld  long
+#define VANTOK_CONV_TYPE_li  long
+#define VANTOK_CONV_TYPE_lu  unsigned long
+#define VANTOK_CONV_TYPE_lo  unsigned long
+#define VANTOK_CONV_TYPE_lx  unsigned long
+#define VANTOK_CONV_TYPE_lld long long
+#define VANTOK_CONV_TYPE_lli long long
+#define VANTOK_CONV_TYPE_llu unsigned long long
+#define VANTOK_CONV_TYPE_llo unsigned long long
+#define VANTOK_CONV_TYPE_llx unsigned long long
+#define VANTOK_CONV_TYPE_jd  intmax_t
+#define VANTOK_CONV_TYPE_ji  intmax_t
+#define VANTOK_CONV_TYPE_ju  uintmax_t
+#define VANTOK_CONV_TYPE_jo  uintmax_t
+#define VANTOK_CONV_TYPE_jx  uintmax_t
+#define VANTOK_CONV_TYPE_zd  ptrdiff_t
+#define VANTOK_CONV_TYPE_zi  ptrdiff_t
+#define VANTOK_CONV_TYPE_zu  size_t
+#define VANTOK_CONV_TYPE_zo  size_t
+#define VANTOK_CONV_TYPE_zx  size_t
+#define VANTOK_CONV_TYPE_td  ptrdiff_t
+#define VANTOK_CONV_TYPE_ti  ptrdiff_t
+#define VANTOK_CONV_TYPE_tu  size_t
+#define VANTOK_CONV_TYPE_to  size_t
+#define VANTOK_CONV_TYPE_tx  size_t
 /* clang-format on */
 
 /* The processor: `data` is the record being filled, `arg` the option,
@@ -152,6 +206,119 @@ VANTOK_EXPORT void fuse_opt_free_args(struct fuse_args *args);
 
 #ifdef __cplusplus
 }
+#endif
+
+/* Checked rows. A row written with these macros is an ordinary row, made
+ * when the table is compiled, and the table fails to compile when the
+ * row's conversion does not fit the field it names, or when the parser
+ * would refuse its template:
+ *   VANTOK_OPT(type, templ, field)             C++17: a row with a conversion
+ *   VANTOK_OPT_CONV(type, text, conv, field)   C11 and C++17: the same, the
+ *                                              template being text "%" #conv
+ *   VANTOK_OPT_SET(type, templ, field, value)  C11 and C++17: a row that
+ *                                              stores the constant `value`
+ *                                              into an int field
+ * for example VANTOK_OPT(struct cfg, "uid=%u", uid) or, in C,
+ * VANTOK_OPT_CONV(struct cfg, "uid=", u, uid). A field matches when its
+ * type is exactly the one listed above: %u wants unsigned int, %s char *
+ * (not a const char * nor an array). In C, VANTOK_OPT_SET cannot see into
+ * its template; the parser refuses a '%' in it at run time. */
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#include <stdint.h>
+
+namespace vantok_check {
+
+template <typename A, typename B> struct same { static constexpr bool yes = false; };
+template <typename A> struct same<A, A> { static constexpr bool yes = true; };
+
+constexpr bool equal(const char *a, const char *b) {
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+/* What follows the template's first '%', or NULL when it has none. */
+constexpr const char *conversion(const char *t) {
+    for (; *t; t++)
+        if (*t == '%') return t + 1;
+    return nullptr;
+}
+
+constexpr bool known(const char *spec) {
+#define VANTOK_CHECK_KNOWN(c)                                                                      \
+    if (equal(spec, #c)) return true;
+    VANTOK_CONVERSIONS(VANTOK_CHECK_KNOWN)
+#undef VANTOK_CHECK_KNOWN
+    return false;
+}
+
+template <typename T> constexpr bool fits(const char *spec) {
+#define VANTOK_CHECK_FITS(c)                                                                       \
+    if (equal(spec, #c)) return same<T, VANTOK_CONV_TYPE_##c>::yes;
+    VANTOK_CONVERSIONS(VANTOK_CHECK_FITS)
+#undef VANTOK_CHECK_FITS
+    return false;
+}
+
+} /* namespace vantok_check */
+
+/* clang-format off */
+#define VANTOK_FIELD_TYPE(type, field) decltype(static_cast<type *>(nullptr)->field)
+
+#define VANTOK_OPT(type, templ, field)                                                             \
+    ([]() constexpr -> fuse_opt {                                                                  \
+        constexpr const char *vantok_conv = vantok_check::conversion(templ);                       \
+        static_assert(vantok_conv != nullptr,                                                      \
+            "vantok: '" templ "' has no conversion; use VANTOK_OPT_SET for field '" #field "'");   \
+        static_assert(vantok_conv == nullptr || vantok_check::known(vantok_conv),                  \
+            "vantok: '" templ "' does not end in a conversion that the parser accepts");           \
+        static_assert(vantok_conv == nullptr || !vantok_check::known(vantok_conv) ||               \
+                          vantok_check::fits<VANTOK_FIELD_TYPE(type, field)>(vantok_conv),         \
+            "vantok: the conversion of '" templ "' does not fit the type of field '" #field "'");  \
+        return {templ, static_cast<int>(offsetof(type, field)), 0};                                \
+    }())
+
+#define VANTOK_OPT_CONV(type, text, conv, field) VANTOK_OPT(type, text "%" #conv, field)
+
+#define VANTOK_OPT_SET(type, templ, field, value)                                                  \
+    ([]() constexpr -> fuse_opt {                                                                  \
+        static_assert(vantok_check::conversion(templ) == nullptr,                                  \
+            "vantok: '" templ "' has a conversion; use VANTOK_OPT for field '" #field "'");        \
+        static_assert(vantok_check::same<VANTOK_FIELD_TYPE(type, field), int>::yes,                \
+            "vantok: '" templ "' stores an int, but field '" #field "' is not an int");            \
+        return {templ, static_cast<int>(offsetof(type, field)), value};                            \
+    }())
+/* clang-format on */
+
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#include <stdint.h>
+
+/* clang-format off */
+/* A constant 0 that fails to compile when `cond` is false. */
+#define VANTOK_CHECK_ZERO(cond, message)                                                           \
+    (0 * (int)sizeof(struct { _Static_assert(cond, message); int vantok_unused; }))
+
+/* The address of the field, so that an array field is not taken for the
+ * pointer it would decay to. */
+#define VANTOK_FIELD_IS(type, field, T) _Generic(&((type *)0)->field, T *: 1, default: 0)
+
+#define VANTOK_OPT_CONV(type, text, conv, field)                                                   \
+    {text "%" #conv,                                                                               \
+     (int)offsetof(type, field) +                                                                  \
+         VANTOK_CHECK_ZERO(VANTOK_FIELD_IS(type, field, VANTOK_CONV_TYPE_##conv),                  \
+             "vantok: the conversion of '" text "%" #conv "' does not fit the type of field '"     \
+             #field "'"),                                                                          \
+     0}
+
+#define VANTOK_OPT_SET(type, templ, field, value)                                                  \
+    {templ,                                                                                        \
+     (int)offsetof(type, field) +                                                                  \
+         VANTOK_CHECK_ZERO(VANTOK_FIELD_IS(type, field, int),                                      \
+             "vantok: '" templ "' stores an int, but field '" #field "' is not an int"),           \
+     value}
+/* clang-format on */
 #endif
 
 #endif

@@ -46,33 +46,41 @@ template <typename T, int Base> bool convert_int(const char *s, void *field) {
     return true;
 }
 
-using ssize_type = std::make_signed_t<size_t>;
-using uptrdiff_type = std::make_unsigned_t<ptrdiff_t>;
+// The header's list names %zd's type ptrdiff_t and %tu's size_t, which
+// scanf's rules call the signed type of size_t and the unsigned type of
+// ptrdiff_t; here they are.
+static_assert(std::is_same_v<ptrdiff_t, std::make_signed_t<size_t>> &&
+                  std::is_same_v<size_t, std::make_unsigned_t<ptrdiff_t>>,
+              "ptrdiff_t and size_t are not one type's two signs here");
 
-// clang-format off
-#define VANTOK_INT_CONVERSIONS(len, S, U)                                          \
-    {len "d", convert_int<S, 10>}, {len "i", convert_int<S, 0>},                   \
-    {len "u", convert_int<U, 10>}, {len "o", convert_int<U, 8>}, {len "x", convert_int<U, 16>}
-// clang-format on
+constexpr int base_of(const char *spec) {
+    while (spec[1])
+        spec++;
+    return *spec == 'i' ? 0 : *spec == 'o' ? 8 : *spec == 'x' ? 16 : 10;
+}
 
-// Longer specs first, so that the first entry a template starts with is
-// the one it names ("lld" before "ld").
-const vantok::conversion conversions[] = {
-    {"s", nullptr},
-    VANTOK_INT_CONVERSIONS("hh", signed char, unsigned char),
-    VANTOK_INT_CONVERSIONS("ll", long long, unsigned long long),
-    VANTOK_INT_CONVERSIONS("h", short, unsigned short),
-    VANTOK_INT_CONVERSIONS("l", long, unsigned long),
-    VANTOK_INT_CONVERSIONS("j", intmax_t, uintmax_t),
-    VANTOK_INT_CONVERSIONS("z", ssize_type, size_t),
-    VANTOK_INT_CONVERSIONS("t", ptrdiff_t, uptrdiff_type),
-    VANTOK_INT_CONVERSIONS("", int, unsigned),
-};
+template <typename T, int Base> constexpr bool (*converter())(const char *, void *) {
+    if constexpr (std::is_pointer_v<T>)
+        return nullptr; // %s: the parser stores a copy itself
+    else
+        return convert_int<T, Base>;
+}
+
+#define VANTOK_CONVERSION_ENTRY(c) {#c, converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
+const vantok::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
+#undef VANTOK_CONVERSION_ENTRY
 
 } // namespace
 
 const vantok::conversion *vantok::find_conversion(const char *spec) {
-    for (const conversion &c : conversions)
-        if (std::strncmp(spec, c.spec, std::strlen(c.spec)) == 0) return &c;
-    return nullptr;
+    const conversion *found = nullptr;
+    size_t found_len = 0;
+    for (const conversion &c : conversions) {
+        size_t n = std::strlen(c.spec);
+        if (n > found_len && std::strncmp(spec, c.spec, n) == 0) {
+            found = &c;
+            found_len = n;
+        }
+    }
+    return found;
 }

@@ -18,13 +18,13 @@ enum class form : unsigned char {
 };
 
 struct conversion {
-    const char *spec; // what follows the '%': "s", "u", "hhd", ...
+    const char *spec; // what follows the %: an entry of VANTOK_CONVERSIONS
     // Integers: converts the whole of `text` into `field`, which is left
     // alone unless it succeeds. NULL for %s, which the parser stores itself.
     bool (*convert)(const char *text, void *field);
 };
 
-// The conversion that `spec` starts with, or NULL.
+// The longest conversion that `spec` starts with, or NULL.
 const conversion *find_conversion(const char *spec);
 
 // One table row, read once.

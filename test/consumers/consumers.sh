@@ -58,8 +58,8 @@ subdirectory)
     "$VANTOK_WORK"/subdir/client
     ;;
 headers)
-    # Each installed header, included alone, as C99 and as C++17, gives
-    # the parser and the macros of a table, with what they need.
+    # Each installed header, included alone, in C and C++ before and after the
+    # checked rows, gives the parser and the macros of a table.
     for h in fuse.h fuse_opt.h fuse_lowlevel.h; do
         cat >"$VANTOK_WORK"/one.c <<EOF
 #include <$h>
@@ -71,12 +71,16 @@ int main(void) {
            (int)offsetof(struct fuse_args, argc);
 }
 EOF
-        cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
-            -fsyntax-only "$VANTOK_WORK"/one.c || fail "$h alone as C99"
-        c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
-            -fsyntax-only -x c++ "$VANTOK_WORK"/one.c || fail "$h alone as C++17"
+        for std in c99 c11; do
+            cc -std=$std -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+                -fsyntax-only "$VANTOK_WORK"/one.c || fail "$h alone as $std"
+        done
+        for std in c++11 c++17; do
+            c++ -std=$std -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+                -fsyntax-only -x c++ "$VANTOK_WORK"/one.c || fail "$h alone as $std"
+        done
     done
-    echo "headers: each compiles alone"
+    echo "headers: each compiles alone as C99, C11, C++11 and C++17"
     ;;
 exports)
     so=$VANTOK_BUILD/lib/libvantok/libvantok.so

@@ -1,0 +1,47 @@
+/* c11_rows_test.c - a C11 file system's table written with the checked
+ * row macros: it compiles, and parses as written. */
+#include <fuse.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct sync_cfg {
+    unsigned interval;
+    char *remote;
+    long long limit;
+    size_t batch;
+    int quiet;
+};
+
+static const struct fuse_opt sync_opts[] = {
+    VANTOK_OPT_CONV(struct sync_cfg, "interval=", u, interval),
+    VANTOK_OPT_CONV(struct sync_cfg, "remote=", s, remote),
+    VANTOK_OPT_CONV(struct sync_cfg, "-R ", s, remote),
+    VANTOK_OPT_CONV(struct sync_cfg, "--limit=", lld, limit),
+    VANTOK_OPT_CONV(struct sync_cfg, "batch=", zu, batch),
+    VANTOK_OPT_SET(struct sync_cfg, "-q", quiet, 1),
+    FUSE_OPT_KEY("ro", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_END};
+
+_Static_assert(sizeof(sync_opts) / sizeof(sync_opts[0]) == 8, "one row per line");
+
+int main(void) {
+    char *argv[] = {"syncfs", "-o",         "interval=30,batch=64,ro",
+                    "-R",     "host:/data", "--limit=-1",
+                    "-q",     "/mnt/sync",  NULL};
+    struct fuse_args args = FUSE_ARGS_INIT(8, argv);
+    struct sync_cfg cfg = {0, NULL, 0, 0, 0};
+    int ok = fuse_opt_parse(&args, &cfg, sync_opts, NULL) == 0 && cfg.interval == 30 &&
+             cfg.remote && strcmp(cfg.remote, "host:/data") == 0 && cfg.limit == -1 &&
+             cfg.batch == 64 && cfg.quiet == 1 && args.argc == 3 &&
+             strcmp(args.argv[1], "-oro") == 0 && strcmp(args.argv[2], "/mnt/sync") == 0;
+    free(cfg.remote);
+    fuse_opt_free_args(&args);
+    if (!ok) {
+        fprintf(stderr, "FAIL: the checked table did not parse as written\n");
+        return 1;
+    }
+    printf("c11_rows: parsed as written\n");
+    return 0;
+}

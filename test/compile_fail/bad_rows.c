@@ -1,0 +1,30 @@
+/* bad_rows.c - checked rows that must not compile as C11. Each case is
+ * built alone (-DCASE=N), and the compiler must say what its comment
+ * says. */
+#include <fuse.h>
+
+struct cfg {
+    unsigned uid;
+    char *uid_name;
+    long size;
+    int flag;
+    unsigned mask;
+    char name[16];
+    const char *root;
+};
+
+const struct fuse_opt rows[] = {
+#if CASE == 1 /* expect: the conversion of 'uid=%u' does not fit the type of field 'uid_name' */
+    VANTOK_OPT_CONV(struct cfg, "uid=", u, uid_name),
+#elif CASE == 2 /* expect: the conversion of 'size=%d' does not fit the type of field 'size' */
+    VANTOK_OPT_CONV(struct cfg, "size=", d, size),
+#elif CASE == 3 /* expect: the conversion of 'name=%s' does not fit the type of field 'name' */
+    VANTOK_OPT_CONV(struct cfg, "name=", s, name),
+#elif CASE == 4 /* expect: the conversion of 'root=%s' does not fit the type of field 'root' */
+    VANTOK_OPT_CONV(struct cfg, "root=", s, root),
+#elif CASE == 5 /* expect: '-m' stores an int, but field 'mask' is not an int */
+    VANTOK_OPT_SET(struct cfg, "-m", mask, 1),
+#elif CASE == 6 /* expect: VANTOK_CONV_TYPE_f */
+    VANTOK_OPT_CONV(struct cfg, "size=", f, size),
+#endif
+    FUSE_OPT_END};

@@ -1,0 +1,47 @@
+// bad_rows.cpp - checked rows that must not compile as C++17. Each case
+// is built alone (-DCASE=N), and the compiler must say what its comment
+// says.
+#include <fuse.h>
+
+struct cfg {
+    unsigned uid;
+    char *uid_name;
+    long size;
+    int flag;
+    unsigned mask;
+    char name[16];
+    const char *root;
+    char letter;
+    size_t blocks;
+};
+
+const fuse_opt rows[] = {
+#if CASE == 1 // expect: the conversion of 'uid=%u' does not fit the type of field 'uid_name'
+    VANTOK_OPT(cfg, "uid=%u", uid_name),
+#elif CASE == 2  // expect: the conversion of 'size=%d' does not fit the type of field 'size'
+    VANTOK_OPT(cfg, "size=%d", size),
+#elif CASE == 3  // expect: the conversion of 'name=%s' does not fit the type of field 'name'
+    VANTOK_OPT(cfg, "name=%s", name),
+#elif CASE == 4  // expect: the conversion of 'root=%s' does not fit the type of field 'root'
+    VANTOK_OPT(struct cfg, "root=%s", root),
+#elif CASE == 5  // expect: the conversion of 'c=%hhd' does not fit the type of field 'letter'
+    VANTOK_OPT(cfg, "c=%hhd", letter),
+#elif CASE == 6  // expect: the conversion of 'blocks=%u' does not fit the type of field 'blocks'
+    VANTOK_OPT(cfg, "blocks=%u", blocks),
+#elif CASE == 7  // expect: 'size=%f' does not end in a conversion that the parser accepts
+    VANTOK_OPT(cfg, "size=%f", size),
+#elif CASE == 8  // expect: 'size=%ldk' does not end in a conversion that the parser accepts
+    VANTOK_OPT(cfg, "size=%ldk", size),
+#elif CASE == 9  // expect: 'pair=%d,%d' does not end in a conversion that the parser accepts
+    VANTOK_OPT(cfg, "pair=%d,%d", flag),
+#elif CASE == 10 // expect: '-f' has no conversion; use VANTOK_OPT_SET for field 'flag'
+    VANTOK_OPT(cfg, "-f", flag),
+#elif CASE == 11 // expect: '-m' stores an int, but field 'mask' is not an int
+    VANTOK_OPT_SET(cfg, "-m", mask, 1),
+#elif CASE == 12 // expect: 'flag=%d' has a conversion; use VANTOK_OPT for field 'flag'
+    VANTOK_OPT_SET(cfg, "flag=%d", flag, 1),
+#elif CASE == 13 // expect: the conversion of 'n=%lu' does not fit the type of field 'uid'
+    VANTOK_OPT_CONV(cfg, "n=", lu, uid),
+#endif
+    FUSE_OPT_END,
+};
