@@ -1,5 +1,6 @@
 # Install rules: the library, its headers under include/vantok, a CMake
-# package with the target vantok::vantok, vantok.pc, and the example.
+# package with the target vantok::vantok, vantok.pc, the manual pages, and
+# the example.
 include(CMakePackageConfigHelpers)
 
 set(VANTOK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantok)
@@ -19,8 +20,18 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/vantokConfig.cmake ${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
     DESTINATION ${VANTOK_CMAKE_DIR})
 
-# pkg-config paths: relative install dirs hang off ${prefix}, absolute
-# ones (a distribution's /usr/lib64, say) are taken as they are.
+# pkg-config paths. The prefix is found from where the .pc file lies, so
+# that a tree installed with --prefix or staged under DESTDIR works where
+# it is; relative install dirs hang off it. An absolute libdir (a
+# distribution's /usr/lib64, say) cannot say where the prefix is, so the
+# prefix and absolute dirs are then written as they are.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(VANTOK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+    string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+    set(VANTOK_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
 foreach(kind LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
         set(VANTOK_PC_${kind} "${CMAKE_INSTALL_${kind}}")
@@ -28,13 +39,15 @@ foreach(kind LIBDIR INCLUDEDIR)
         set(VANTOK_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
     endif()
 endforeach()
-if(BUILD_SHARED_LIBS)
+if(vantok_shared)
     set(VANTOK_PC_CFLAGS "")
 else()
     set(VANTOK_PC_CFLAGS " -DVANTOK_STATIC")
 endif()
 configure_file(cmake/vantok.pc.in ${PROJECT_BINARY_DIR}/vantok.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantok.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(DIRECTORY man/man3 man/man7 DESTINATION ${CMAKE_INSTALL_MANDIR})
 
 if(VANTOK_BUILD_EXAMPLE)
     install(TARGETS vantok_example RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -3,21 +3,31 @@
 # Each step is one CTest test; "stage" installs the build tree into a
 # DESTDIR that the others build against. The environment gives the paths:
 # VANTOK_BUILD, VANTOK_SOURCE, VANTOK_WORK, VANTOK_PREFIX, VANTOK_LIBDIR,
-# VANTOK_INCLUDEDIR (the last three as installed, absolute).
+# VANTOK_INCLUDEDIR, VANTOK_MANDIR (the last four as installed, absolute).
 set -euo pipefail
 step=$1
-stage=$VANTOK_WORK/stage
+stage=$VANTOK_WORK/stage # DESTDIR staging of the configured prefix
+moved=$VANTOK_WORK/moved # the same, installed with --prefix elsewhere
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case $step in
 stage)
     rm -rf "$VANTOK_WORK" && mkdir -p "$VANTOK_WORK"
     DESTDIR=$stage cmake --install "$VANTOK_BUILD" >/dev/null
+    cmake --install "$VANTOK_BUILD" --prefix "$moved" >/dev/null
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
-        "$VANTOK_PREFIX"/bin/vantok_example; do
+        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
+    done
+    # `man NAME` finds a page for every function the library exports.
+    for f in $(nm -D --defined-only "$VANTOK_BUILD"/lib/libvantok/libvantok.so 2>/dev/null |
+        awk '{print $3}'); do
+        [ -f "$stage$VANTOK_MANDIR/man3/$f.3" ] || fail "no manual page installed for $f"
+        if command -v man >/dev/null; then
+            man -M "$stage$VANTOK_MANDIR" -w "$f" >/dev/null 2>&1 || fail "man does not find $f"
+        fi
     done
     if [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ]; then
         [ -f "$stage$VANTOK_LIBDIR"/libvantok.a ] || fail "static library not installed"
@@ -30,14 +40,24 @@ stage)
         fail "installed example does not run"
     ;;
 pkg-config)
-    export PKG_CONFIG_PATH=$stage$VANTOK_LIBDIR/pkgconfig PKG_CONFIG_SYSROOT_DIR=$stage
-    flags=$(pkg-config --cflags --libs vantok)
-    echo "pkg-config: $flags"
-    for client in c_api c_opt; do
-        # shellcheck disable=SC2086
-        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/${client}_test.c $flags \
-            -o "$VANTOK_WORK"/$client
-        LD_LIBRARY_PATH=$stage$VANTOK_LIBDIR "$VANTOK_WORK"/$client
+    # The .pc file finds its prefix from where it lies, so both the DESTDIR
+    # stage and a copy installed with --prefix elsewhere work as they are,
+    # with no sysroot set.
+    case $VANTOK_LIBDIR in
+    "$VANTOK_PREFIX"/*) libdir=${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} ;;
+    *) echo "libdir outside the prefix: the .pc names it as it is"; exit 77 ;;
+    esac
+    unset PKG_CONFIG_SYSROOT_DIR
+    for lib in "$stage$VANTOK_LIBDIR" "$moved/$libdir"; do
+        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs vantok)
+        echo "pkg-config in $lib: $flags"
+        case $flags in *"-L$lib/"*) ;; *) fail "the flags do not point into $lib" ;; esac
+        for client in c_api c_opt; do
+            # shellcheck disable=SC2086
+            cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/${client}_test.c \
+                $flags -o "$VANTOK_WORK"/$client
+            LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/$client
+        done
     done
     ;;
 find-package)
@@ -46,10 +66,13 @@ find-package)
     *)  # CMake exports an absolute libdir as it is, so the staged copy is not what it names
         echo "libdir outside the prefix: a staged package cannot be found"; exit 77 ;;
     esac
-    cmake -S "$VANTOK_SOURCE"/test/consumers/find_package -B "$VANTOK_WORK"/find_package \
-        -DCMAKE_PREFIX_PATH="$stage$VANTOK_PREFIX" >/dev/null
-    cmake --build "$VANTOK_WORK"/find_package >/dev/null
-    "$VANTOK_WORK"/find_package/client
+    for root in "$stage$VANTOK_PREFIX" "$moved"; do
+        rm -rf "$VANTOK_WORK"/find_package
+        cmake -S "$VANTOK_SOURCE"/test/consumers/find_package -B "$VANTOK_WORK"/find_package \
+            -DCMAKE_PREFIX_PATH="$root" >/dev/null
+        cmake --build "$VANTOK_WORK"/find_package >/dev/null
+        LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/client
+    done
     ;;
 subdirectory)
     cmake -S "$VANTOK_SOURCE"/test/consumers/subdir -B "$VANTOK_WORK"/subdir \
@@ -93,6 +116,23 @@ exports)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
     echo "exports: only the fuse_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
+    ;;
+install-only)
+    # Installing needs a compiler and CMake alone: the install preset looks
+    # for neither GoogleTest nor Google Benchmark, and builds no test.
+    dir=$VANTOK_WORK/install-only
+    rm -rf "$dir"
+    cmake -S "$VANTOK_SOURCE" --preset install -B "$dir/build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON >/dev/null ||
+        fail "the install preset does not configure without the test libraries"
+    cmake --build "$dir/build" -j 2 >/dev/null || fail "the install preset does not build"
+    cmake --install "$dir/build" --prefix "$dir/root" >/dev/null || fail "the install preset does not install"
+    for f in include/vantok/fuse.h share/man/man3/fuse_opt_parse.3 bin/vantok_example; do
+        [ -e "$dir/root/$f" ] || fail "install preset did not install $f"
+    done
+    ls "$dir"/root/lib*/libvantok.so* >/dev/null 2>&1 || fail "install preset did not install the library"
+    [ ! -e "$dir/build/test" ] || fail "the install preset built the tests"
+    echo "install-only: configured, built and installed without the test libraries"
     ;;
 *)
     fail "unknown step $step"
