@@ -1,5 +1,6 @@
 // fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row, value rows
-// among them, and a processor that the input drives. The input's first
+// among them, in a table large enough to be indexed, and a processor that
+// the input drives. The input's first
 // byte says how many decision bytes follow for the processor (0: -1,
 // 1-3: drop, else keep); the rest, split on NUL, is argv.
 #include "model.h"
@@ -53,6 +54,12 @@ const fuse_opt table[] = {
     FIELD("-t ", 1, 6),
     FUSE_OPT_KEY("-t ", FUSE_OPT_KEY_KEEP),
     FUSE_OPT_KEY("-z ", FUSE_OPT_KEY_DISCARD),
+    // Rows that the table's index finds by key after rows of the same
+    // field that every argument meets, or that share their key: only
+    // table order says which store is last.
+    FIELD("-t", 1, 9),
+    FIELD("-b=", 1, 8),
+    FIELD("alpha", 2, 10),
     FUSE_OPT_END,
 };
 

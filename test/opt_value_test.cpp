@@ -123,6 +123,87 @@ TEST_P(ValueTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(Values, ValueTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Tables up to a size are scanned row by row, larger ones indexed by key:
+// both must parse alike. The first 16 rows of the table, parsed as they
+// are and again after rows that match nothing (of every form, so that
+// both the keyed and the scanned rows of the index are there), must give
+// the same result for every command line above.
+TEST(Index, LargeTablesParseAsSmallOnes) {
+    std::vector<fuse_opt> small(mirror_opts, mirror_opts + 16);
+    std::vector<fuse_opt> large = small;
+    static const char *const padding[] = {"\x01pad=%u", "-\x01pad",  "-\x01p %s",
+                                          "\x01%s",     "-\x01pad=", "\x01pad"};
+    for (int i = 0; i < 24; i++)
+        large.push_back(FUSE_OPT_KEY(padding[i % 6], FUSE_OPT_KEY_DISCARD));
+    small.push_back(FUSE_OPT_END);
+    large.push_back(FUSE_OPT_END);
+    for (const value_case &tc : cases) {
+        std::string outcome[2];
+        for (int t = 0; t < 2; t++) {
+            caller_args in(tc.argv);
+            strings calls;
+            mirror_cfg cfg{};
+            cfg.calls = &calls;
+            int rc = 0;
+            streams io = capture([&] {
+                rc = fuse_opt_parse(&in.args, &cfg, (t ? large : small).data(), mirror_proc);
+            });
+            outcome[t] = std::to_string(rc) + "|" + describe(cfg) + "|" + io.err;
+            for (const std::string &c : calls)
+                outcome[t] += "|" + c;
+            if (rc == 0)
+                for (const std::string &a : list_of(in.args))
+                    outcome[t] += "|" + a;
+            std::free(cfg.root);
+            fuse_opt_free_args(&in.args);
+        }
+        EXPECT_EQ(outcome[1], outcome[0]) << tc.name;
+    }
+}
+
+// Every row that matches takes effect in table order, whether the table
+// is scanned or indexed, and whether a row is found by its key ("-t",
+// "mode=") or met by every argument ("-t %d", "m%s"): the last store
+// into a field wins, and the processor sees its rows in order.
+TEST(Index, RowsTakeEffectInTableOrder) {
+    struct order_rec {
+        int t, mode;
+        strings *calls;
+    };
+    // clang-format off
+    std::vector<fuse_opt> table = {
+        {"-t %d",  int(offsetof(order_rec, t)),    0},
+        {"-t",     int(offsetof(order_rec, t)),    7},
+        FUSE_OPT_KEY("-t", 1),
+        FUSE_OPT_KEY("-t %s", 2),
+        {"mode=",  int(offsetof(order_rec, mode)), 1},
+        FUSE_OPT_KEY("m%s", 5),
+        {"mode=",  int(offsetof(order_rec, mode)), 3},
+        FUSE_OPT_KEY("mode=", 4),
+    };
+    // clang-format on
+    auto proc = [](void *data, const char *arg, int key, fuse_args *) {
+        static_cast<order_rec *>(data)->calls->push_back(std::to_string(key) + ":" + arg);
+        return 0;
+    };
+    for (int indexed = 0; indexed < 2; indexed++) {
+        std::vector<fuse_opt> t = table;
+        if (indexed)
+            for (int i = 0; i < 20; i++)
+                t.push_back(FUSE_OPT_KEY(i % 2 ? "-\x01pad" : "\x01pad%s", FUSE_OPT_KEY_DISCARD));
+        t.push_back(FUSE_OPT_END);
+        strings calls;
+        order_rec r{0, 0, &calls};
+        caller_args in({"prog", "-t", "5", "-o", "mode=fast"});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, t.data(), proc), 0);
+        EXPECT_EQ(r.t, 7) << "indexed " << indexed; // "-t %d" stored 5, then "-t" 7
+        EXPECT_EQ(r.mode, 3) << "indexed " << indexed;
+        EXPECT_EQ(calls, (strings{"1:-t", "2:-t5", "5:mode=fast", "4:mode=fast"}))
+            << "indexed " << indexed;
+        fuse_opt_free_args(&in.args);
+    }
+}
+
 // ---- conversions ----
 
 // Wide enough for one past either end of every field type.

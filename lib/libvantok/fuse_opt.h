@@ -169,10 +169,11 @@ typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse
  * the table is at fault; `args` is then exactly as given, and nothing is
  * left allocated but the %s strings already stored. Fields and processor
  * effects that happened before the failure stay.
- * Cost: one pass, linear in the total size of the arguments and in the
- * number of table rows per argument. Memory: the output list, whose
- * strings are copies of what was kept, one buffer of the size of the "-o"
- * list being read, and a small record per table row. */
+ * Cost: one reading of the table, then one pass linear in the total size
+ * of the arguments: each argument meets only the rows that could match
+ * it, so its cost does not grow with the table. Memory: the output list,
+ * whose strings are copies of what was kept, one buffer of the size of
+ * the "-o" list being read, and under 100 bytes per table row. */
 VANTOK_EXPORT int fuse_opt_parse(struct fuse_args *args, void *data, const struct fuse_opt opts[],
                                  fuse_opt_proc_t proc);
 

@@ -8,10 +8,11 @@
 #include <cstring>
 
 size_t vantok::list_slots(size_t n) {
-    size_t slots = 4;
-    while (slots < n)
-        slots *= 2;
-    return slots;
+    if (n <= 8) return 8;
+    size_t step = 1; // an eighth of the largest power of two up to n
+    while (step <= n / 16)
+        step *= 2;
+    return (n + step - 1) / step * step;
 }
 
 void vantok::free_list(char **argv, int argc) {
@@ -70,19 +71,24 @@ static bool is_special(char c) {
 // Appends `opt` to *opts as one more item, escaped if asked.
 static int append_item(char **opts, const char *opt, bool escape) {
     if (!opts || !opt) return -1;
-    size_t add = 0;
-    for (const char *p = opt; *p; p++)
-        add += 1 + (escape && is_special(*p));
+    size_t len = std::strlen(opt), add = len;
+    if (escape)
+        for (const char *p = opt; *p; p++)
+            add += is_special(*p);
     size_t have = *opts ? std::strlen(*opts) + 1 : 0; // with the joining ','
     auto s = static_cast<char *>(std::realloc(*opts, have + add + 1));
     if (!s) return -1;
     char *w = s + have;
     if (have) w[-1] = ',';
-    for (const char *p = opt; *p; p++) {
-        if (escape && is_special(*p)) *w++ = '\\';
-        *w++ = *p;
+    if (add == len) {
+        std::memcpy(w, opt, len + 1);
+    } else {
+        for (const char *p = opt; *p; p++) {
+            if (is_special(*p)) *w++ = '\\';
+            *w++ = *p;
+        }
+        *w = '\0';
     }
-    *w = '\0';
     *opts = s;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "vantok_opt_internal.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -67,20 +68,70 @@ template <typename T, int Base> constexpr bool (*converter())(const char *, void
 }
 
 #define VANTOK_CONVERSION_ENTRY(c) {#c, converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
-const vantok::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
+constexpr vantok::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
 #undef VANTOK_CONVERSION_ENTRY
+
+// A spec is a length modifier and a conversion letter. decode() reads
+// one from the start of `spec` and numbers it, modifier * n_letters +
+// letter, or -1; lookup[] holds the entry of conversions[] for each
+// number. Both are worked out when vantok is compiled, from the list
+// alone; decode() runs again for each row of a table that a parse reads.
+enum { no_modifier, hh, h, ll, l, j, z, t, n_modifiers };
+constexpr char letters[] = "diuoxs";
+constexpr int n_letters = 6;
+
+constexpr int decode(const char *spec) {
+    int m = no_modifier, len = 1;
+    switch (spec[0]) {
+    case 'h':
+        m = spec[1] == 'h' ? hh : h;
+        break;
+    case 'l':
+        m = spec[1] == 'l' ? ll : l;
+        break;
+    case 'j':
+        m = j;
+        break;
+    case 'z':
+        m = z;
+        break;
+    case 't':
+        m = t;
+        break;
+    default:
+        len = 0;
+    }
+    if (m == hh || m == ll) len = 2;
+    for (int c = 0; c < n_letters; c++)
+        if (spec[len] == letters[c]) return m * n_letters + c;
+    return -1;
+}
+
+constexpr int n_conversions = sizeof(conversions) / sizeof(conversions[0]);
+
+constexpr std::array<signed char, n_modifiers * n_letters> make_lookup() {
+    std::array<signed char, n_modifiers * n_letters> t{};
+    for (signed char &e : t)
+        e = -1;
+    for (int i = 0; i < n_conversions; i++)
+        t[size_t(decode(conversions[i].spec))] = static_cast<signed char>(i);
+    return t;
+}
+constexpr auto lookup = make_lookup();
+
+constexpr bool every_entry_decodes_to_itself() {
+    for (int i = 0; i < n_conversions; i++) {
+        int code = decode(conversions[i].spec);
+        if (code < 0 || lookup[size_t(code)] != i) return false;
+    }
+    return true;
+}
+static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside the grammar");
 
 } // namespace
 
+// The conversion that `spec` starts with, read once per row and parse.
 const vantok::conversion *vantok::find_conversion(const char *spec) {
-    const conversion *found = nullptr;
-    size_t found_len = 0;
-    for (const conversion &c : conversions) {
-        size_t n = std::strlen(c.spec);
-        if (n > found_len && std::strncmp(spec, c.spec, n) == 0) {
-            found = &c;
-            found_len = n;
-        }
-    }
-    return found;
+    int code = decode(spec);
+    return code < 0 || lookup[size_t(code)] < 0 ? nullptr : &conversions[lookup[size_t(code)]];
 }

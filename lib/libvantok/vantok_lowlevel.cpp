@@ -3,12 +3,15 @@
 // file-system name, and the help and version entries.
 
 #include "fuse_lowlevel.h"
+#include "vantok_opt_internal.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 static_assert(sizeof(int) == 4, "the interface's records hold 32-bit ints");
 
@@ -36,6 +39,28 @@ static constexpr fuse_opt fuse_lowlevel_opts[] = {
     FUSE_OPT_END,
 };
 // clang-format on
+
+// The table as the parser reads it, read when vantok is compiled, so that
+// a start-up pays nothing for it.
+constexpr size_t lowlevel_rows = sizeof(fuse_lowlevel_opts) / sizeof(fuse_lowlevel_opts[0]) - 1;
+static_assert(lowlevel_rows <= vantok::small_table, "the start-up table is scanned, not indexed");
+
+template <size_t... I>
+constexpr std::array<vantok::row, sizeof...(I)> read_rows(std::index_sequence<I...>) {
+    return {vantok::read_row(fuse_lowlevel_opts[I])...};
+}
+static constexpr std::array<vantok::row, lowlevel_rows> lowlevel_read =
+    read_rows(std::make_index_sequence<lowlevel_rows>{});
+
+constexpr bool has_conversions() {
+    for (const vantok::row &r : lowlevel_read)
+        if (r.has_conversion) return true;
+    return false;
+}
+// So the parse needs neither to check the rows nor to keep %s copies.
+static_assert(!has_conversions(), "the start-up table stores only ints");
+static constexpr vantok::table_view lowlevel_view =
+    vantok::small_view(lowlevel_read.data(), lowlevel_read.size(), nullptr);
 
 static int vantok_lowlevel_opt_proc(void *data, const char *arg, int key, fuse_args *outargs) {
     (void)outargs;
@@ -86,7 +111,7 @@ extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
     // survives until the default name is in place too: a failure at any
     // step then leaves the caller's list exactly as it was.
     fuse_args out = {args->argc, args->argv, 0};
-    if (fuse_opt_parse(&out, opts, fuse_lowlevel_opts, vantok_lowlevel_opt_proc) == -1) return -1;
+    if (vantok::parse(&out, opts, lowlevel_view, vantok_lowlevel_opt_proc) == -1) return -1;
     if (!opts->nodefault_fsname && add_default_fsname(&out) == -1) {
         fuse_opt_free_args(&out);
         return -1;

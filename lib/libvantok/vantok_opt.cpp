@@ -22,21 +22,13 @@ struct builder {
     size_t cap; // slots in out.argv, the terminating NULL included
 };
 
-// A row during one parse. A %s row's `owner` is the first %s row into the
-// same field; the owner's `stored` is the copy this parse last put there,
-// the only string in that field that the parse may free.
-struct live_row {
-    vantok::row r;
-    size_t owner;
-    char *stored;
-};
-
-// The table as this parse reads it: on the stack for tables of the usual
-// size, on the heap beyond.
+// The rows of a table read at the start of a parse: on the stack for
+// tables of the usual size, on the heap with their index beyond.
 struct rows {
-    live_row local[32];
-    live_row *v = local;
-    size_t n = 0;
+    vantok::row local[vantok::small_table];
+    char *stored_local[vantok::small_table];
+    vantok::row *v = local;
+    vantok::row_index ix;
     rows() = default;
     rows(const rows &) = delete;
     rows &operator=(const rows &) = delete;
@@ -48,7 +40,7 @@ struct rows {
 struct parse_ctx {
     void *data;
     fuse_opt_proc_t proc;
-    rows table;
+    vantok::table_view table;
     builder b;
 };
 
@@ -77,34 +69,56 @@ static bool is_string_row(const vantok::row &r) {
 
 // Reads the table and refuses one whose field rows the parser cannot
 // serve, before anything has been changed.
-static bool read_table(rows &t, const fuse_opt *opts) {
+static bool read_table(rows &t, const fuse_opt *opts, vantok::table_view *view) {
     size_t n = 0;
     while (opts && opts[n].templ)
         n++;
-    if (n > sizeof(t.local) / sizeof(t.local[0])) {
-        t.v = static_cast<live_row *>(std::malloc(n * sizeof(live_row)));
-        if (!t.v) {
-            t.v = t.local;
-            return false;
-        }
+    char **stored = t.stored_local;
+    if (n > vantok::small_table) {
+        if (n > UINT32_MAX / 4) return false;
+        // The rows, then the %s copies, then the index, in one block.
+        void *mem =
+            std::malloc(n * (sizeof(vantok::row) + sizeof(char *)) + vantok::index_bytes(n));
+        if (!mem) return false;
+        t.v = static_cast<vantok::row *>(mem);
+        stored = reinterpret_cast<char **>(t.v + n);
     }
+    // The %s rows so far, for finding the first one into each field.
+    uint32_t strings_local[vantok::small_table];
+    uint32_t *strings =
+        n > vantok::small_table ? reinterpret_cast<uint32_t *>(stored + n) : strings_local;
+    size_t n_strings = 0;
     for (size_t i = 0; i < n; i++) {
-        live_row &lr = t.v[i];
-        lr.r = vantok::read_row(opts[i]);
-        if (const char *why = vantok::check_row(lr.r)) {
-            std::fprintf(stderr, "fuse: invalid option template '%s': %s\n", opts[i].templ, why);
-            return false;
+        vantok::row &r = t.v[i];
+        r = vantok::read_row(opts[i]);
+        if (r.has_conversion && opts[i].offset >= 0) {
+            if (const char *why = vantok::check_row(r)) {
+                std::fprintf(stderr, "fuse: invalid option template '%s': %s\n", opts[i].templ,
+                             why);
+                return false;
+            }
         }
-        lr.owner = i;
-        lr.stored = nullptr;
-        if (!is_string_row(lr.r)) continue;
-        for (size_t j = 0; j < i; j++)
-            if (is_string_row(t.v[j].r) && opts[j].offset == opts[i].offset) {
-                lr.owner = j;
+        r.owner = uint32_t(i);
+        stored[i] = nullptr;
+        if (!is_string_row(r)) continue;
+        for (size_t k = 0; k < n_strings; k++)
+            if (opts[strings[k]].offset == opts[i].offset) {
+                r.owner = strings[k];
                 break;
             }
+        strings[n_strings++] = uint32_t(i);
     }
-    t.n = n;
+    char **strings_stored = n_strings ? stored : nullptr;
+    if (n <= vantok::small_table) {
+        *view = vantok::small_view(t.v, n, strings_stored);
+    } else {
+        // The index takes the place of the list of %s rows, done with now.
+        vantok::build_index(t.ix, t.v, uint32_t(n), stored + n);
+        *view = {
+            t.v, n, &t.ix, {0, 0},
+               strings_stored
+        };
+    }
     return true;
 }
 
@@ -174,29 +188,28 @@ static bool take_next(option_at &at, const char *arg, const char **value) {
     return true;
 }
 
-static bool store_string(parse_ctx &c, const live_row &lr, char *field, const char *value) {
+static bool store_string(parse_ctx &c, const vantok::row &r, char *field, const char *value) {
     char *copy = strdup(value);
     if (!copy) return false;
-    live_row &owner = c.table.v[lr.owner];
+    char *&mine = c.table.stored[r.owner];
     char *old;
     std::memcpy(&old, field, sizeof old);
-    if (old && old == owner.stored) std::free(old);
+    if (old && old == mine) std::free(old);
     std::memcpy(field, &copy, sizeof copy);
-    owner.stored = copy;
+    mine = copy;
     return true;
 }
 
 // A field row's effect: its int, or its value converted. `apart` says the
 // value came as the next argument, for the message.
-static bool store(parse_ctx &c, const live_row &lr, const char *arg, const char *value,
+static bool store(parse_ctx &c, const vantok::row &r, const char *arg, const char *value,
                   bool apart) {
-    const vantok::row &r = lr.r;
     char *field = c.data ? static_cast<char *>(c.data) + r.opt->offset : nullptr;
     if (!r.conv) {
         if (field) std::memcpy(field, &r.opt->value, sizeof(int));
         return true;
     }
-    if (!r.conv->convert) return !field || store_string(c, lr, field, value);
+    if (!r.conv->convert) return !field || store_string(c, r, field, value);
     unsigned char scratch[sizeof(uintmax_t)]; // a value is checked even with no record
     if (r.conv->convert(value, field ? static_cast<void *>(field) : scratch)) return true;
     std::fprintf(stderr, "fuse: invalid value in option '%s%s%s'\n", arg, apart ? " " : "",
@@ -205,27 +218,54 @@ static bool store(parse_ctx &c, const live_row &lr, const char *arg, const char 
 }
 
 // Applies every row that matches a whole option (`at` set) or an "-o"
-// item (`at` NULL).
+// item (`at` NULL), in table order.
 static int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
     bool whole = at != nullptr, matched = false, keep = false;
-    for (const live_row *lr = c.table.v; lr < c.table.v + c.table.n; lr++) {
-        const vantok::row &r = lr->r;
+    // One row's effect: -1 to fail, 0 when it does not match, 1 when it did.
+    auto apply = [&](const vantok::row &r) -> int {
         const char *value;
-        if (r.whole != whole) continue;
         hit h = vantok::match(r, arg, &value);
-        if (h == hit::none) continue;
+        if (h == hit::none) return 0;
         if (h == hit::next && !take_next(*at, arg, &value)) return -1;
         matched = true;
         const fuse_opt &o = *r.opt;
-        if (o.offset >= 0) {
-            if (!store(c, *lr, arg, value, h == hit::next)) return -1;
-        } else if (o.value == FUSE_OPT_KEY_KEEP) {
+        if (o.offset >= 0) return store(c, r, arg, value, h == hit::next) ? 1 : -1;
+        if (o.value == FUSE_OPT_KEY_KEEP) {
             keep = true;
         } else if (o.value != FUSE_OPT_KEY_DISCARD) {
             int res = h == hit::next ? call_proc_joined(c, arg, value, o.value)
                                      : call_proc(c, arg, o.value);
             if (res < 0) return -1;
             keep = keep || res;
+        }
+        return 1;
+    };
+    const vantok::table_view &t = c.table;
+    if (!t.ix) {
+        char lead = arg[whole]; // never 0: a whole option is more than "-", an item not empty
+        for (uint32_t rows = t.kind_rows[whole]; rows; rows &= rows - 1) {
+            const vantok::row &r = t.v[__builtin_ctz(rows)];
+            if ((r.lead == lead || !r.lead) && apply(r) < 0) return -1;
+        }
+    } else {
+        // The rows of the argument's key and the rows every argument
+        // meets, two lists in table order, merged.
+        size_t len;
+        uint32_t h = vantok::key_hash(arg, &len);
+        uint32_t keyed = vantok::key_rows(*t.ix, arg, len, h, whole);
+        const uint32_t *scan = t.ix->scan[whole];
+        uint32_t n = t.ix->n;
+        for (;;) {
+            uint32_t a = keyed ? keyed - 1 : n, i;
+            if (a < *scan) {
+                i = a;
+                keyed = t.ix->next[a];
+            } else if (*scan < n) {
+                i = *scan++;
+            } else {
+                break;
+            }
+            if (apply(t.v[i]) < 0) return -1;
         }
     }
     if (!matched) return call_proc(c, arg, FUSE_OPT_KEY_OPT);
@@ -247,10 +287,16 @@ static bool parse_list(parse_ctx &c, const char *list) {
     while (*p) {
         size_t start = len > 2 ? len + 1 : len; // leave room for the joining ','
         size_t w = start, specials = 0;
-        for (; *p && *p != ','; w++) {
-            if (*p == '\\' && p[1]) p++;
+        for (;;) {
+            size_t plain = std::strcspn(p, ",\\");
+            std::memcpy(buf + w, p, plain);
+            w += plain;
+            p += plain;
+            if (*p != '\\') break;
+            // "\c" stands for c, and a lone backslash at the end for itself.
+            if (p[1]) p++;
             specials += is_special(*p);
-            buf[w] = *p++;
+            buf[w++] = *p++;
         }
         if (*p == ',') p++;
         if (w == start) continue;
@@ -319,15 +365,16 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
     return true;
 }
 
-extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[],
-                              fuse_opt_proc_t proc) {
-    if (!args) return -1;
+int vantok::parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc) {
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
-    parse_ctx c = {};
+    parse_ctx c; // not {}: the caller's rows need no clearing
     c.data = data;
     c.proc = proc;
-    c.b.out.allocated = 1;
-    if (!read_table(c.table, opts)) return -1;
+    c.table = t;
+    c.b = {
+        {0, nullptr, 1},
+        0
+    };
     // Every argument gives at most one output argument; the slots are
     // rounded up, which leaves room for a fuse_opt_add_arg afterwards.
     bool ok = reserve(c.b, size_t(argc) + 2) &&
@@ -341,6 +388,15 @@ extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[]
     *args = c.b.out;
     args->allocated = 1;
     return 0;
+}
+
+extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[],
+                              fuse_opt_proc_t proc) {
+    if (!args) return -1;
+    rows t;
+    vantok::table_view view;
+    if (!read_table(t, opts, &view)) return -1;
+    return vantok::parse(args, data, view, proc);
 }
 
 extern "C" int fuse_opt_match(const fuse_opt opts[], const char *opt) {

@@ -6,6 +6,7 @@
 #include "fuse_opt.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vantok {
 
@@ -24,19 +25,52 @@ struct conversion {
     bool (*convert)(const char *text, void *field);
 };
 
-// The longest conversion that `spec` starts with, or NULL.
+// The conversion that `spec` starts with, or NULL.
 const conversion *find_conversion(const char *spec);
 
-// One table row, read once.
+// One table row, read once per parse.
 struct row {
     const fuse_opt *opt;
-    unsigned len; // bytes of the template that an argument must start with
-    form how;
-    bool whole;             // matched against whole options, else "-o" items
     const conversion *conv; // a field row's conversion; NULL when it has none
+    unsigned len;           // bytes of the template that an argument must start with
+    unsigned key;           // length of the key of every argument it matches, or 0 (see row_index)
+    form how;
+    bool whole;          // matched against whole options, else "-o" items
+    bool has_conversion; // the template holds a '%'
+    // The byte an argument must have where whole options and items first
+    // differ from each other (after the '-' of a whole option), or 0 when
+    // the template is too short to say.
+    char lead;
+    // For a %s row: the first %s row into the same field, whose entry in
+    // table_view::stored the row's stores share.
+    uint32_t owner;
 };
 
-row read_row(const fuse_opt &o);
+// Reads a row in one pass over its template. constexpr, so that a table
+// known when vantok is compiled can be read then.
+constexpr row read_row(const fuse_opt &o) {
+    row r{};
+    r.opt = &o;
+    const char *t = o.templ;
+    size_t text = 0, eq = 0; // eq: one past the first '=', or 0
+    for (; t[text] && t[text] != '%'; text++)
+        if (t[text] == '=' && !eq) eq = text + 1;
+    r.has_conversion = t[text] == '%';
+    r.whole = t[0] == '-';
+    if (r.whole && text > 0 && t[text - 1] == ' ') {
+        r.how = form::spaced;
+        r.len = unsigned(text - 1);
+    } else {
+        r.how = r.has_conversion                 ? form::value
+                : text > 0 && t[text - 1] == '=' ? form::prefix
+                                                 : form::exact;
+        r.len = unsigned(text);
+    }
+    if (r.has_conversion && o.offset >= 0) r.conv = find_conversion(t + text + 1);
+    r.key = eq && eq <= r.len ? unsigned(eq) : r.how == form::exact ? r.len : 0;
+    r.lead = r.len > unsigned(r.whole) ? t[r.whole] : '\0';
+    return r;
+}
 
 // Why a field row's template cannot be used, or NULL if it can.
 const char *check_row(const row &r);
@@ -45,11 +79,122 @@ enum class hit { none, here, next };
 
 // Whether `arg` matches `r`: `here`, with *value pointing into `arg` at
 // the value (or NULL for forms without one), or `next` when the value is
-// the next argument.
-hit match(const row &r, const char *arg, const char **value);
+// the next argument. The comparison stops at the first difference, so it
+// never reads past the end of a shorter argument.
+inline hit match(const row &r, const char *arg, const char **value) {
+    *value = nullptr;
+    const char *t = r.opt->templ;
+    for (unsigned i = 0; i < r.len; i++)
+        if (arg[i] != t[i]) return hit::none;
+    const char *rest = arg + r.len;
+    switch (r.how) {
+    case form::exact:
+        return *rest ? hit::none : hit::here;
+    case form::prefix:
+        return hit::here;
+    case form::value:
+        *value = rest;
+        return hit::here;
+    case form::spaced:
+        if (!*rest) return hit::next;
+        *value = rest;
+        return hit::here;
+    }
+    return hit::none;
+}
 
-// Slots to allocate for a vector of `n` pointers: a power of two, so that
-// appending one argument at a time reallocates only when it doubles.
+// The rows that an argument can match, found without meeting the others,
+// so that the cost of an argument does not grow with the table. An
+// argument's key is its text up to and including the first '=', or all of
+// it. A row whose match text fixes the key (an exact template, or one
+// whose text holds a '=') is found by a hash of that key; the others (such
+// as "-x %u") are met by every argument of their kind.
+struct row_index {
+    const row *rows;
+    uint32_t n;
+    uint32_t mask;     // hash slots - 1
+    uint32_t *slots;   // per slot: the first row of a key and kind, plus 1; 0 when empty
+    uint32_t *next;    // per row: the next row of its key and kind, plus 1; 0 at the end
+    uint32_t *hash;    // per row: the hash of its key
+    uint32_t *scan[2]; // per kind (0: items, 1: whole options): the other rows, ending in n
+};
+
+// Bytes of memory that the index of `n` rows needs.
+size_t index_bytes(size_t n);
+
+// Builds the index of `rows` in `mem`, of index_bytes(n) bytes.
+void build_index(row_index &ix, const row *rows, uint32_t n, void *mem);
+
+// FNV-1a over short keys: one multiply a byte.
+constexpr uint32_t key_seed = 2166136261u;
+inline uint32_t key_step(uint32_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+
+// Hashes the key of `arg` and sets *len to its length.
+inline uint32_t key_hash(const char *arg, size_t *len) {
+    uint32_t h = key_seed;
+    size_t i = 0;
+    while (arg[i]) {
+        h = key_step(h, arg[i]);
+        if (arg[i++] == '=') break;
+    }
+    *len = i;
+    return h;
+}
+
+// The first row of the key of `arg` (with hash `h` and length `len`) and
+// of its kind, plus 1; 0 if none. Then follow ix.next. Called for every
+// argument of an indexed table, so it lives here to be inlined.
+inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint32_t h, bool whole) {
+    for (uint32_t s = h & ix.mask;; s = (s + 1) & ix.mask) {
+        uint32_t head = ix.slots[s];
+        if (!head) return 0;
+        const row &r = ix.rows[head - 1];
+        if (ix.hash[head - 1] != h || r.whole != whole || r.key != len) continue;
+        size_t i = 0;
+        while (i < len && r.opt->templ[i] == arg[i])
+            i++;
+        if (i == len) return head;
+    }
+}
+
+// A table as one parse reads it: rows already read and checked, and the
+// index of a large table (NULL for one scanned row by row).
+struct table_view {
+    const row *v;
+    size_t n;
+    const row_index *ix;
+    // A table scanned row by row: its rows of each kind (0: items, 1: whole
+    // options), one bit a row.
+    uint32_t kind_rows[2];
+    // Per %s owner row, the copy this parse last put into its field: the
+    // only string in that field that the parse may free. NULL for a table
+    // without %s rows.
+    char **stored;
+};
+
+// Tables up to this size are scanned row by row; larger ones are indexed.
+constexpr size_t small_table = 16;
+
+// The view of a small table, its kinds sorted out.
+constexpr table_view small_view(const row *v, size_t n, char **stored) {
+    table_view t{
+        v, n, nullptr, {0, 0},
+           stored
+    };
+    for (size_t i = 0; i < n; i++)
+        t.kind_rows[v[i].whole] |= uint32_t(1) << i;
+    return t;
+}
+
+// fuse_opt_parse once its table is read.
+int parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc);
+
+// Slots to allocate for a vector of `n` pointers: rounded up to an eighth
+// of its power of two, so that appending one argument at a time
+// reallocates only once in n/16 appends or more, while a list holds at
+// most an eighth more than it needs.
 size_t list_slots(size_t n);
 
 void free_list(char **argv, int argc);

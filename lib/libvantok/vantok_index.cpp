@@ -1,0 +1,68 @@
+// vantok_index.cpp - the index of a table's rows by the key of the
+// arguments they can match: a hash table of keys, built once per parse
+// in memory bounded by the table, and the rows every argument must meet.
+
+#include "vantok_opt_internal.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t slot_count(size_t n) {
+    uint32_t slots = 8;
+    while (slots < 2 * n)
+        slots *= 2;
+    return slots;
+}
+
+} // namespace
+
+size_t vantok::index_bytes(size_t n) {
+    return (3 * n + 2 + slot_count(n)) * sizeof(uint32_t);
+}
+
+void vantok::build_index(row_index &ix, const row *rows, uint32_t n, void *mem) {
+    auto words = static_cast<uint32_t *>(mem);
+    uint32_t slots = slot_count(n);
+    ix.rows = rows;
+    ix.n = n;
+    ix.mask = slots - 1;
+    ix.next = words;
+    ix.hash = words + n;
+    ix.scan[0] = words + 2 * n;
+    ix.slots = words + 3 * n + 2;
+    std::memset(ix.slots, 0, slots * sizeof(uint32_t));
+    uint32_t scanned[2] = {0, 0};
+    for (uint32_t i = 0; i < n; i++)
+        scanned[rows[i].whole] += rows[i].key == 0;
+    ix.scan[1] = ix.scan[0] + scanned[0] + 1;
+    scanned[0] = scanned[1] = 0;
+    // Backwards, so that each key's chain comes out in table order.
+    for (uint32_t i = n; i-- > 0;) {
+        size_t len = rows[i].key;
+        ix.next[i] = 0;
+        if (!len) continue;
+        uint32_t h = key_seed;
+        for (size_t k = 0; k < len; k++)
+            h = key_step(h, rows[i].opt->templ[k]);
+        ix.hash[i] = h;
+        for (uint32_t s = h & ix.mask;; s = (s + 1) & ix.mask) {
+            uint32_t head = ix.slots[s];
+            if (!head) {
+                ix.slots[s] = i + 1;
+                break;
+            }
+            const row &other = rows[head - 1];
+            if (ix.hash[head - 1] == h && other.whole == rows[i].whole && other.key == len &&
+                std::memcmp(other.opt->templ, rows[i].opt->templ, len) == 0) {
+                ix.next[i] = head;
+                ix.slots[s] = i + 1;
+                break;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < n; i++)
+        if (!rows[i].key) ix.scan[rows[i].whole][scanned[rows[i].whole]++] = i;
+    ix.scan[0][scanned[0]] = n;
+    ix.scan[1][scanned[1]] = n;
+}
