@@ -2,109 +2,31 @@
 // handful of arguments to millions, against what a program would do
 // without vantok: getopt_long for the options and getsubopt on a copy of
 // each "-o" value, setting the same flags, copying the mount point and
-// collecting the kept items and unknown options in a growing vector.
+// collecting what is kept in a growing vector. Two such baselines:
 //
-// Each vantok iteration includes releasing what the parse returned. A
-// memory family measures the peak bytes a parse holds beyond its input.
+//   owning   owns its output as vantok's list does: a copy of the program
+//            name and of each kept option, and one string per "-o"
+//            argument holding its kept items joined; equal work.
+//   baseline keeps pointers into argv and into its copy of each "-o"
+//            value, which vantok's ownership contract rules out (a
+//            caller may free any argv[i] of the output), for the record.
+//
+// Each iteration includes releasing what the parse made.
+
+#include "bench_support.h"
 
 #include <fuse_lowlevel.h>
-
-#include <benchmark/benchmark.h>
-
-#include "alloc_table.h"
 
 #include <getopt.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
-// ---- a byte count of live allocations, switched on only to measure ----
-//
-// Requested sizes are recorded, so that the peak counts what the code asks
-// for, not the allocator's rounding. Off, the hook costs one branch per
-// call, in both contenders.
-
-namespace {
-
-bool metering;
-vantok_alloc::table<size_t(1) << 20> live;
-
-void meter_start() {
-    live.clear();
-    metering = true;
-}
-
-size_t meter_stop() {
-    metering = false;
-    return live.peak_bytes;
-}
-
-} // namespace
-
-extern "C" void *malloc(size_t n) {
-    void *p = __libc_malloc(n);
-    if (metering && p) live.add(p, n);
-    return p;
-}
-
-extern "C" void *calloc(size_t k, size_t n) {
-    void *p = __libc_calloc(k, n);
-    if (metering && p) live.add(p, k * n);
-    return p;
-}
-
-extern "C" void *realloc(void *old, size_t n) {
-    void *p = __libc_realloc(old, n);
-    if (metering && p) {
-        size_t was = old ? live.remove(old) : 0;
-        // A block that moved was held twice for a moment.
-        if (p != old && live.bytes + was + n > live.peak_bytes)
-            live.peak_bytes = live.bytes + was + n;
-        live.add(p, n);
-    }
-    return p;
-}
-
-extern "C" void free(void *p) {
-    if (metering && p) live.remove(p);
-    __libc_free(p);
-}
+using namespace vantok_bench;
 
 namespace {
 
 // ---- workloads ----
-
-struct workload {
-    std::vector<std::string> args; // argv[0] included
-    std::vector<char *> ptrs;
-    size_t units; // what one "per argument" cost divides by
-
-    void finish(size_t n) {
-        for (std::string &s : args)
-            ptrs.push_back(&s[0]);
-        ptrs.push_back(nullptr);
-        units = n;
-    }
-    size_t bytes() const {
-        size_t b = ptrs.size() * sizeof(char *);
-        for (const std::string &s : args)
-            b += s.size() + 1;
-        return b;
-    }
-};
-
-workload consumed_flags(size_t n) {
-    static const char *const flags[] = {"-d", "-f", "-s", "-h", "-V", "-odebug"};
-    workload w;
-    w.args.push_back("prog");
-    for (size_t i = 0; i < n; i++)
-        w.args.push_back(flags[i % 6]);
-    w.args.push_back("/mnt");
-    w.finish(n);
-    return w;
-}
 
 workload kept_items(size_t n) {
     workload w;
@@ -132,9 +54,7 @@ workload typical(size_t) {
     return w;
 }
 
-using make_fn = workload (*)(size_t);
-
-// ---- the two contenders ----
+// ---- the contenders ----
 
 int parse_vantok(workload &w) {
     fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
@@ -153,7 +73,15 @@ struct baseline_result {
     std::vector<const char *> kept;
 };
 
-int parse_baseline(workload &w) {
+// Appends a kept item to the owned "-oITEM,ITEM" string of one "-o" value.
+void join_item(char *joined, size_t *len, const char *item) {
+    size_t n = std::strlen(item);
+    if (*len > 2) joined[(*len)++] = ',';
+    std::memcpy(joined + *len, item, n + 1);
+    *len += n;
+}
+
+template <bool Own> int parse_getopt(workload &w) {
     static const option longopts[] = {
         {"help",    no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -165,7 +93,8 @@ int parse_baseline(workload &w) {
     std::vector<char *> argv(w.ptrs); // getopt may reorder the vector
     int argc = int(w.args.size());
     baseline_result r;
-    std::vector<char *> copies;
+    std::vector<char *> copies; // what this parse allocated
+    if (Own) r.kept.push_back(copies.emplace_back(strdup(argv[0])));
     int rc = 0;
     optind = 0; // a full reset of glibc's getopt
     opterr = 0;
@@ -189,24 +118,29 @@ int parse_baseline(workload &w) {
             r.singlethread = 1;
             break;
         case 'o': {
-            char *copy = strdup(optarg);
-            copies.push_back(copy);
+            size_t size = std::strlen(optarg) + 3, len = 2;
+            char *copy = copies.emplace_back(static_cast<char *>(std::malloc(size)));
+            std::memcpy(copy, optarg, size - 2);
+            char *joined = nullptr;
+            if (Own) {
+                joined = copies.emplace_back(static_cast<char *>(std::malloc(size)));
+                std::memcpy(joined, "-o", 3);
+            }
             char *p = copy, *value;
             while (*p) {
                 char *item = p;
-                switch (getsubopt(&p, tokens, &value)) {
-                case 0:
+                int token = getsubopt(&p, tokens, &value);
+                if (token == 0) {
                     r.debug = r.foreground = 1;
-                    break;
-                case 1:
-                    r.nodefault_fsname = 1;
-                    r.kept.push_back(item);
-                    break;
-                default:
-                    r.kept.push_back(item);
-                    break;
+                    continue;
                 }
+                r.nodefault_fsname |= token == 1;
+                if (Own)
+                    join_item(joined, &len, item);
+                else
+                    r.kept.push_back(item);
             }
+            if (Own && len > 2) r.kept.push_back(joined);
             break;
         }
         case 1:
@@ -216,7 +150,8 @@ int parse_baseline(workload &w) {
                 r.mountpoint = strdup(optarg);
             break;
         default:
-            r.kept.push_back(argv[optind - 1]);
+            r.kept.push_back(Own ? copies.emplace_back(strdup(argv[optind - 1]))
+                                 : argv[optind - 1]);
             break;
         }
     }
@@ -227,73 +162,18 @@ int parse_baseline(workload &w) {
     return rc;
 }
 
-using parse_fn = int (*)(workload &);
-
-void run(benchmark::State &state, make_fn make, parse_fn parse) {
-    workload w = make(size_t(state.range(0)));
-    for (auto _ : state)
-        if (parse(w) != 0) state.SkipWithError("parse failed");
-    state.counters["ns_per_arg"] =
-        benchmark::Counter(double(w.units) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
-}
-
-// One parse, measured: the most bytes held at once beyond the input.
-void peak(benchmark::State &state, make_fn make) {
-    workload w = make(size_t(state.range(0)));
-    size_t bytes = 0;
-    for (auto _ : state) {
-        fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
-        fuse_cmdline_opts opts;
-        meter_start();
-        int rc = fuse_parse_cmdline(&args, &opts);
-        bytes = meter_stop();
-        if (rc != 0) state.SkipWithError("parse failed");
-        std::free(opts.mountpoint);
-        fuse_opt_free_args(&args);
-    }
-    state.counters["peak_bytes"] = double(bytes);
-    state.counters["input_bytes"] = double(w.bytes());
-    state.counters["peak_per_input_byte"] = double(bytes) / double(w.bytes());
-}
-
-struct named_workload {
-    const char *name;
-    make_fn make;
-    bool sized;
-};
-
-const named_workload workloads[] = {
-    {"consumed_flags", consumed_flags, true },
-    {"kept_items",     kept_items,     true },
-    {"kept_options",   kept_options,   true },
-    {"typical",        typical,        false},
-};
-
-int register_all() {
-    for (const named_workload &wl : workloads) {
-        for (auto [who, fn] : {
-                 std::pair{"vantok",   parse_vantok  },
-                 {"baseline", parse_baseline}
-        }) {
-            auto *b = benchmark::RegisterBenchmark(
-                (std::string(who) + "/" + wl.name).c_str(),
-                [make = wl.make, fn = fn](benchmark::State &s) { run(s, make, fn); });
-            if (wl.sized)
-                b->RangeMultiplier(10)->Range(100, 1000000);
-            else
-                b->Arg(1);
-        }
-        benchmark::RegisterBenchmark((std::string("memory/") + wl.name).c_str(),
-                                     [make = wl.make](benchmark::State &s) { peak(s, make); })
-            ->Arg(wl.sized ? 100000 : 1)
-            ->Iterations(1);
-    }
+const int registered = [] {
+    const std::vector<contender> contenders = {
+        {"vantok",   parse_vantok       },
+        {"owning",   parse_getopt<true> },
+        {"baseline", parse_getopt<false>},
+    };
+    const std::vector<long> sizes = {100, 1000, 10000, 100000, 1000000};
+    register_workload("consumed_flags", consumed_flags, contenders, sizes, 100000);
+    register_workload("kept_items", kept_items, contenders, sizes, 100000);
+    register_workload("kept_options", kept_options, contenders, sizes, 100000);
+    register_workload("typical", typical, contenders, {1}, 1);
     return 0;
-}
-
-const int registered = register_all();
+}();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -4,9 +4,11 @@
 usage: bench/run_bench.py BENCH_BINARY [--json OUT.json] [--from IN.json]
                           [--update-readme README.md] [-- extra benchmark flags]
 
-For every workload and size it gives vantok's and the baseline's cost per
-argument, their ratio, and how each grows per 10x of size; then the peak
-memory of one parse per byte of its input. The README's copy lives between
+For every workload and size it gives vantok's cost per argument over the
+equal-ownership baseline's and over the pointer-only one's, and how vantok
+and the equal-ownership baseline grow per 10x of size; then how a 100-row
+table compares with the start-up's 12 rows, and the peak memory of one
+parse per byte of its input. The README's copy lives between
 the markers <!-- bench:begin --> and <!-- bench:end -->.
 """
 import argparse
@@ -58,38 +60,51 @@ def table(data):
         else:
             cost.setdefault((parts[0], parts[1]), {})[int(parts[2])] = b["ns_per_arg"]
 
+    def growth(series, sizes, i):
+        return f"{series[sizes[i]] / series[sizes[i - 1]]:.2f}x" if i > 0 else ""
+
     lines = []
     ctx = data.get("context", {})
     date = ctx.get("date", datetime.date.today().isoformat())[:10]
     lines.append(f"Measured on {date}, {machine()} ({ctx.get('num_cpus', '?')} cores), "
                  f"median of 5 interleaved runs; ratios only, since absolute times vary by machine.")
     lines.append("")
-    lines.append("| workload | size | vantok / baseline | vantok growth per 10x | "
-                 "baseline growth per 10x |")
-    lines.append("|---|---:|---:|---:|---:|")
-    order = ["consumed_flags", "kept_items", "kept_options", "typical"]
-    workloads = sorted({w for (_, w) in cost}, key=lambda w: order.index(w) if w in order else 99)
+    lines.append("| workload | size | vantok / equal ownership | vantok / pointers only | "
+                 "vantok growth per 10x | equal-ownership growth per 10x |")
+    lines.append("|---|---:|---:|---:|---:|---:|")
+    order = ["consumed_flags", "kept_items", "kept_options", "typical", "fs_table"]
+    workloads = [w for w in order if ("vantok", w) in cost]
     for w in workloads:
-        v, b = cost[("vantok", w)], cost[("baseline", w)]
+        v, o = cost[("vantok", w)], cost[("owning", w)]
+        p = cost.get(("baseline", w), {})
         sizes = sorted(v)
         for i, n in enumerate(sizes):
-            grow_v = grow_b = ""
-            if i > 0:
-                grow_v = f"{v[n] / v[sizes[i - 1]]:.2f}x"
-                grow_b = f"{b[n] / b[sizes[i - 1]]:.2f}x"
             size = f"{n:,}" if len(sizes) > 1 else "4 args"
-            lines.append(f"| {w} | {size} | {v[n] / b[n]:.2f} | {grow_v} | {grow_b} |")
+            vs_p = f"{v[n] / p[n]:.2f}" if n in p else ""
+            lines.append(f"| {w} | {size} | {v[n] / o[n]:.2f} | {vs_p} | {growth(v, sizes, i)} | "
+                         f"{growth(o, sizes, i)} |")
     lines.append("")
-    lines.append("| workload | growth 10^3 to 10^6, vantok | same, baseline |")
+    lines.append("| workload | growth over the sizes, vantok | same, equal ownership |")
     lines.append("|---|---:|---:|")
     for w in workloads:
-        v, b = cost[("vantok", w)], cost[("baseline", w)]
-        if 1000 in v and 1000000 in v:
-            lines.append(f"| {w} | {v[1000000] / v[1000]:.2f}x | {b[1000000] / b[1000]:.2f}x |")
+        v, o = cost[("vantok", w)], cost[("owning", w)]
+        sizes = sorted(v)
+        if len(sizes) > 2:
+            lo, hi = (1000 if 1000 in sizes else sizes[0]), sizes[-1]
+            lines.append(f"| {w}, {lo:,} to {hi:,} | {v[hi] / v[lo]:.2f}x | {o[hi] / o[lo]:.2f}x |")
+    if ("rows100", "table_rows") in cost:
+        lines.append("")
+        lines.append("| consumed flags, fuse_opt_parse | size | 100-row table / 12-row table |")
+        lines.append("|---|---:|---:|")
+        big, small = cost[("rows100", "table_rows")], cost[("rows12", "table_rows")]
+        for n in sorted(big):
+            lines.append(f"| table_rows | {n:,} | {big[n] / small[n]:.2f} |")
     lines.append("")
     lines.append("| workload | size | peak bytes held by a parse / bytes of its input |")
     lines.append("|---|---:|---:|")
-    for w in workloads:
+    for w in workloads + ["table_rows"]:
+        if w not in memory:
+            continue
         m = memory[w]
         size = re.search(r"/(\d+)", m["name"]).group(1)
         lines.append(f"| {w} | {int(size):,} | {m['peak_per_input_byte']:.2f} |")

@@ -1,0 +1,201 @@
+// bench_tables.cpp - a file system's own table. fs_table: 100 rows, half
+// "--optN=%u" on whole options and half "itemN=%s" on "-o" items, against
+// getopt_long over the same 50 long options with a checked strtoul, and
+// getsubopt over the 50 item names with strdup into the same fields.
+// table_rows: the start-up's consumed flags parsed with fuse_opt_parse,
+// once with the start-up's 12 rows and once with 88 more rows of a file
+// system's, so that the cost of a larger table shows.
+
+#include "bench_support.h"
+
+#include <fuse_lowlevel.h>
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+using namespace vantok_bench;
+
+namespace {
+
+constexpr int names = 50;
+
+struct fs_record {
+    unsigned num[names];
+    char *text[names];
+};
+
+// ---- fs_table ----
+
+workload fs_table(size_t n) {
+    workload w;
+    w.args.push_back("prog");
+    for (size_t i = 0; i < n; i++) {
+        std::string k = std::to_string(i / 2 % names);
+        w.args.push_back(i % 2 ? "-oitem" + k + "=v" + std::to_string(i) : "--opt" + k + "=123");
+    }
+    w.finish(n);
+    return w;
+}
+
+struct fs_names {
+    std::vector<std::string> opt, item, templ;
+    std::vector<fuse_opt> table;
+    std::vector<option> longopts;
+    std::vector<char *> tokens;
+    fs_names() {
+        for (int k = 0; k < names; k++) {
+            opt.push_back("opt" + std::to_string(k));
+            item.push_back("item" + std::to_string(k));
+        }
+        for (int k = 0; k < names; k++) {
+            templ.push_back("--" + opt[k] + "=%u");
+            templ.push_back(item[k] + "=%s");
+        }
+        for (int k = 0; k < names; k++) {
+            table.push_back(
+                {templ[2 * k].c_str(), int(offsetof(fs_record, num) + k * sizeof(unsigned)), 0});
+            table.push_back(
+                {templ[2 * k + 1].c_str(), int(offsetof(fs_record, text) + k * sizeof(char *)), 0});
+            longopts.push_back({opt[k].c_str(), required_argument, nullptr, 1000 + k});
+            tokens.push_back(&item[k][0]);
+        }
+        table.push_back(FUSE_OPT_END);
+        longopts.push_back({nullptr, 0, nullptr, 0});
+        tokens.push_back(nullptr);
+    }
+};
+
+const fs_names &fs() {
+    static const fs_names n;
+    return n;
+}
+
+void release(fs_record &r) {
+    for (char *s : r.text)
+        std::free(s);
+}
+
+int parse_fs_vantok(workload &w) {
+    fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+    fs_record r{};
+    int rc = fuse_opt_parse(&args, &r, fs().table.data(), nullptr);
+    benchmark::DoNotOptimize(r.num[0]);
+    release(r);
+    fuse_opt_free_args(&args);
+    return rc;
+}
+
+int parse_fs_getopt(workload &w) {
+    std::vector<char *> argv(w.ptrs);
+    int argc = int(w.args.size());
+    fs_record r{};
+    std::vector<char *> copies;
+    int rc = 0, c;
+    optind = 0;
+    opterr = 0;
+    while (rc == 0 &&
+           (c = getopt_long(argc, argv.data(), "-o:", fs().longopts.data(), nullptr)) != -1) {
+        if (c >= 1000) {
+            char *end;
+            errno = 0;
+            unsigned long v = std::strtoul(optarg, &end, 10);
+            if (errno || *end || end == optarg || v > UINT_MAX)
+                rc = -1;
+            else
+                r.num[c - 1000] = unsigned(v);
+        } else if (c == 'o') {
+            char *copy = copies.emplace_back(strdup(optarg));
+            char *p = copy, *value;
+            while (*p) {
+                int k = getsubopt(&p, fs().tokens.data(), &value);
+                if (k < 0 || !value) continue;
+                std::free(r.text[k]);
+                r.text[k] = strdup(value);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(r.num[0]);
+    release(r);
+    for (char *copy : copies)
+        std::free(copy);
+    return rc;
+}
+
+// ---- table_rows ----
+
+struct flags_record {
+    fuse_cmdline_opts opts;
+    fs_record fs;
+};
+
+#define FLAG(templ, field)                                                                         \
+    { templ, int(offsetof(fuse_cmdline_opts, field)), 1 }
+
+// The start-up's rows, as fuse_parse_cmdline has them.
+const fuse_opt startup_rows[] = {
+    FLAG("-h", show_help),
+    FLAG("--help", show_help),
+    FLAG("-V", show_version),
+    FLAG("--version", show_version),
+    FLAG("-d", debug),
+    FLAG("debug", debug),
+    FLAG("-d", foreground),
+    FLAG("debug", foreground),
+    FLAG("-f", foreground),
+    FLAG("-s", singlethread),
+    FLAG("fsname=", nodefault_fsname),
+    FUSE_OPT_KEY("fsname=", FUSE_OPT_KEY_KEEP),
+};
+
+std::vector<fuse_opt> table_of(size_t extra) {
+    std::vector<fuse_opt> t(std::begin(startup_rows), std::end(startup_rows));
+    const std::vector<fuse_opt> &more = fs().table;
+    for (size_t i = 0; i < extra; i++) {
+        fuse_opt o = more[i];
+        o.offset += int(offsetof(flags_record, fs));
+        t.push_back(o);
+    }
+    t.push_back(FUSE_OPT_END);
+    return t;
+}
+
+int take_mountpoint(void *data, const char *arg, int key, fuse_args *) {
+    auto r = static_cast<flags_record *>(data);
+    if (key != FUSE_OPT_KEY_NONOPT) return 1;
+    if (r->opts.mountpoint) return -1;
+    return fuse_opt_add_opt(&r->opts.mountpoint, arg);
+}
+
+template <size_t Extra> int parse_rows(workload &w) {
+    static const std::vector<fuse_opt> table = table_of(Extra);
+    fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+    flags_record r{};
+    int rc = fuse_opt_parse(&args, &r, table.data(), take_mountpoint);
+    benchmark::DoNotOptimize(r.opts.debug);
+    std::free(r.opts.mountpoint);
+    release(r.fs);
+    fuse_opt_free_args(&args);
+    return rc;
+}
+
+const int registered = [] {
+    register_workload("fs_table", fs_table,
+                      {
+                          {"vantok", parse_fs_vantok},
+                          {"owning", parse_fs_getopt}
+    },
+                      {1000, 10000, 100000}, 100000);
+    register_workload("table_rows", consumed_flags,
+                      {
+                          {"rows100", parse_rows<88>},
+                          {"rows12",  parse_rows<0> }
+    },
+                      {1000, 100000}, 100000);
+    return 0;
+}();
+
+} // namespace
