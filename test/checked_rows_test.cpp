@@ -78,12 +78,12 @@ std::string all_ones(int bytes, int base) {
     return s;
 }
 
-// Parses one value into a field of the type the list gives `spec`, and
+// Parses one value into a field of the type the list gives `directive`, and
 // checks that the parser wrote that type exactly: every byte of it and
 // none beyond.
-template <typename T> void expect_stores_its_type(const char *spec) {
-    std::string templ = std::string("v=%") + spec, text;
-    char last = spec[std::strlen(spec) - 1];
+template <typename T> void expect_stores_its_type(const char *directive) {
+    std::string templ = std::string("v=%") + directive, text;
+    char last = directive[std::strlen(directive) - 1];
     if constexpr (std::is_pointer_v<T>)
         text = "1";
     else if constexpr (std::is_signed_v<T>)
@@ -132,7 +132,7 @@ TEST(CheckedRows, ParserAcceptsExactlyTheListedConversions) {
     int accepted = 0;
     for (const char *len : lengths)
         for (const char *conv : convs) {
-            std::string spec = std::string(len) + conv, templ = "v=%" + spec;
+            std::string directive = std::string(len) + conv, templ = "v=%" + directive;
             const fuse_opt table[] = {
                 {templ.c_str(), 0, 0},
                 FUSE_OPT_END
@@ -140,7 +140,7 @@ TEST(CheckedRows, ParserAcceptsExactlyTheListedConversions) {
             caller_args in({"prog"});
             int rc = 0;
             capture([&] { rc = fuse_opt_parse(&in.args, nullptr, table, nullptr); });
-            EXPECT_EQ(rc == 0, vantok_check::known(spec.c_str())) << templ;
+            EXPECT_EQ(rc == 0, vantok_check::known(directive.c_str())) << templ;
             accepted += rc == 0;
             fuse_opt_free_args(&in.args);
         }

@@ -210,12 +210,12 @@ TEST(Index, RowsTakeEffectInTableOrder) {
 __extension__ typedef __int128 wide;
 __extension__ typedef unsigned __int128 uwide;
 
-// Parses "-o v=TEXT" with the one row "v=%SPEC" into a T that starts as
+// Parses "-o v=TEXT" with the one row "v=%DIRECTIVE" into a T that starts as
 // 0x5a bytes, and checks the result against `expected` (nullopt: refused).
 template <typename T>
-void expect_conversion(const std::string &spec, const std::string &text,
+void expect_conversion(const std::string &directive, const std::string &text,
                        std::optional<wide> expected) {
-    std::string templ = "v=%" + spec, item = "v=" + text;
+    std::string templ = "v=%" + directive, item = "v=" + text;
     const fuse_opt table[] = {
         {templ.c_str(), 0, 0},
         FUSE_OPT_END
@@ -226,7 +226,7 @@ void expect_conversion(const std::string &spec, const std::string &text,
     caller_args in({"prog", "-o", item.c_str()});
     int rc = 0;
     streams io = capture([&] { rc = fuse_opt_parse(&in.args, &field, table, nullptr); });
-    std::string where = "%" + spec + " of '" + text + "'";
+    std::string where = "%" + directive + " of '" + text + "'";
     if (expected) {
         EXPECT_EQ(rc, 0) << where;
         EXPECT_TRUE(wide(field) == *expected) << where << " stored " << (long long)field;
@@ -257,24 +257,24 @@ template <typename S, typename U> void expect_range(const std::string &len) {
     const wide smin = std::numeric_limits<S>::min(), smax = std::numeric_limits<S>::max();
     const wide umax = std::numeric_limits<U>::max();
     for (const char *conv : {"d", "i"}) {
-        std::string spec = len + conv;
-        expect_conversion<S>(spec, in_base(smin, 10), smin);
-        expect_conversion<S>(spec, in_base(smax, 10), smax);
-        expect_conversion<S>(spec, in_base(smin - 1, 10), std::nullopt);
-        expect_conversion<S>(spec, in_base(smax + 1, 10), std::nullopt);
-        expect_conversion<S>(spec, "-0", 0);
+        std::string directive = len + conv;
+        expect_conversion<S>(directive, in_base(smin, 10), smin);
+        expect_conversion<S>(directive, in_base(smax, 10), smax);
+        expect_conversion<S>(directive, in_base(smin - 1, 10), std::nullopt);
+        expect_conversion<S>(directive, in_base(smax + 1, 10), std::nullopt);
+        expect_conversion<S>(directive, "-0", 0);
     }
     for (auto [conv, base] : {
              std::pair{"u", 10},
              {"o", 8 },
              {"x", 16}
     }) {
-        std::string spec = len + conv;
-        expect_conversion<U>(spec, in_base(umax, base), umax);
-        expect_conversion<U>(spec, in_base(umax + 1, base), std::nullopt);
-        expect_conversion<U>(spec, "0", 0);
-        expect_conversion<U>(spec, "-1", std::nullopt);
-        expect_conversion<U>(spec, "-0", std::nullopt);
+        std::string directive = len + conv;
+        expect_conversion<U>(directive, in_base(umax, base), umax);
+        expect_conversion<U>(directive, in_base(umax + 1, base), std::nullopt);
+        expect_conversion<U>(directive, "0", 0);
+        expect_conversion<U>(directive, "-1", std::nullopt);
+        expect_conversion<U>(directive, "-0", std::nullopt);
     }
 }
 
@@ -291,7 +291,7 @@ TEST(Conversion, EveryWidthTakesItsWholeRangeAndNothingBeyond) {
 
 TEST(Conversion, ReadsTheWholeValueInItsBase) {
     struct row {
-        const char *spec, *text;
+        const char *directive, *text;
         std::optional<long long> expected;
     };
     const row rows[] = {
@@ -332,10 +332,10 @@ TEST(Conversion, ReadsTheWholeValueInItsBase) {
     for (const row &r : rows) {
         std::optional<wide> want;
         if (r.expected) want = *r.expected;
-        if (r.spec[0] == 'd' || r.spec[0] == 'i')
-            expect_conversion<int>(r.spec, r.text, want);
+        if (r.directive[0] == 'd' || r.directive[0] == 'i')
+            expect_conversion<int>(r.directive, r.text, want);
         else
-            expect_conversion<unsigned>(r.spec, r.text, want);
+            expect_conversion<unsigned>(r.directive, r.text, want);
     }
 }
 

@@ -247,17 +247,17 @@ constexpr const char *conversion(const char *t) {
     return nullptr;
 }
 
-constexpr bool known(const char *spec) {
+constexpr bool known(const char *directive) {
 #define VANTOK_CHECK_KNOWN(c)                                                                      \
-    if (equal(spec, #c)) return true;
+    if (equal(directive, #c)) return true;
     VANTOK_CONVERSIONS(VANTOK_CHECK_KNOWN)
 #undef VANTOK_CHECK_KNOWN
     return false;
 }
 
-template <typename T> constexpr bool fits(const char *spec) {
+template <typename T> constexpr bool fits(const char *directive) {
 #define VANTOK_CHECK_FITS(c)                                                                       \
-    if (equal(spec, #c)) return same<T, VANTOK_CONV_TYPE_##c>::yes;
+    if (equal(directive, #c)) return same<T, VANTOK_CONV_TYPE_##c>::yes;
     VANTOK_CONVERSIONS(VANTOK_CHECK_FITS)
 #undef VANTOK_CHECK_FITS
     return false;

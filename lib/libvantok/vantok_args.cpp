@@ -64,17 +64,13 @@ extern "C" int fuse_opt_add_arg(fuse_args *args, const char *arg) {
     return fuse_opt_insert_arg(args, args->argv ? args->argc : 0, arg);
 }
 
-static bool is_special(char c) {
-    return c == ',' || c == '\\';
-}
-
 // Appends `opt` to *opts as one more item, escaped if asked.
 static int append_item(char **opts, const char *opt, bool escape) {
     if (!opts || !opt) return -1;
     size_t len = std::strlen(opt), add = len;
     if (escape)
         for (const char *p = opt; *p; p++)
-            add += is_special(*p);
+            add += vantok::is_special(*p);
     size_t have = *opts ? std::strlen(*opts) + 1 : 0; // with the joining ','
     auto s = static_cast<char *>(std::realloc(*opts, have + add + 1));
     if (!s) return -1;
@@ -84,7 +80,7 @@ static int append_item(char **opts, const char *opt, bool escape) {
         std::memcpy(w, opt, len + 1);
     } else {
         for (const char *p = opt; *p; p++) {
-            if (is_special(*p)) *w++ = '\\';
+            if (vantok::is_special(*p)) *w++ = '\\';
             *w++ = *p;
         }
         *w = '\0';

@@ -54,10 +54,10 @@ static_assert(std::is_same_v<ptrdiff_t, std::make_signed_t<size_t>> &&
                   std::is_same_v<size_t, std::make_unsigned_t<ptrdiff_t>>,
               "ptrdiff_t and size_t are not one type's two signs here");
 
-constexpr int base_of(const char *spec) {
-    while (spec[1])
-        spec++;
-    return *spec == 'i' ? 0 : *spec == 'o' ? 8 : *spec == 'x' ? 16 : 10;
+constexpr int base_of(const char *directive) {
+    while (directive[1])
+        directive++;
+    return *directive == 'i' ? 0 : *directive == 'o' ? 8 : *directive == 'x' ? 16 : 10;
 }
 
 template <typename T, int Base> constexpr bool (*converter())(const char *, void *) {
@@ -71,8 +71,8 @@ template <typename T, int Base> constexpr bool (*converter())(const char *, void
 constexpr vantok::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
 #undef VANTOK_CONVERSION_ENTRY
 
-// A spec is a length modifier and a conversion letter. decode() reads
-// one from the start of `spec` and numbers it, modifier * n_letters +
+// A directive is a length modifier and a conversion letter. decode() reads
+// one from the start of `directive` and numbers it, modifier * n_letters +
 // letter, or -1; lookup[] holds the entry of conversions[] for each
 // number. Both are worked out when vantok is compiled, from the list
 // alone; decode() runs again for each row of a table that a parse reads.
@@ -80,14 +80,14 @@ enum { no_modifier, hh, h, ll, l, j, z, t, n_modifiers };
 constexpr char letters[] = "diuoxs";
 constexpr int n_letters = 6;
 
-constexpr int decode(const char *spec) {
+constexpr int decode(const char *directive) {
     int m = no_modifier, len = 1;
-    switch (spec[0]) {
+    switch (directive[0]) {
     case 'h':
-        m = spec[1] == 'h' ? hh : h;
+        m = directive[1] == 'h' ? hh : h;
         break;
     case 'l':
-        m = spec[1] == 'l' ? ll : l;
+        m = directive[1] == 'l' ? ll : l;
         break;
     case 'j':
         m = j;
@@ -103,7 +103,7 @@ constexpr int decode(const char *spec) {
     }
     if (m == hh || m == ll) len = 2;
     for (int c = 0; c < n_letters; c++)
-        if (spec[len] == letters[c]) return m * n_letters + c;
+        if (directive[len] == letters[c]) return m * n_letters + c;
     return -1;
 }
 
@@ -114,14 +114,14 @@ constexpr std::array<signed char, n_modifiers * n_letters> make_lookup() {
     for (signed char &e : t)
         e = -1;
     for (int i = 0; i < n_conversions; i++)
-        t[size_t(decode(conversions[i].spec))] = static_cast<signed char>(i);
+        t[size_t(decode(conversions[i].directive))] = static_cast<signed char>(i);
     return t;
 }
 constexpr auto lookup = make_lookup();
 
 constexpr bool every_entry_decodes_to_itself() {
     for (int i = 0; i < n_conversions; i++) {
-        int code = decode(conversions[i].spec);
+        int code = decode(conversions[i].directive);
         if (code < 0 || lookup[size_t(code)] != i) return false;
     }
     return true;
@@ -130,8 +130,8 @@ static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside t
 
 } // namespace
 
-// The conversion that `spec` starts with, read once per row and parse.
-const vantok::conversion *vantok::find_conversion(const char *spec) {
-    int code = decode(spec);
+// The conversion that `directive` starts with, read once per row and parse.
+const vantok::conversion *vantok::find_conversion(const char *directive) {
+    int code = decode(directive);
     return code < 0 || lookup[size_t(code)] < 0 ? nullptr : &conversions[lookup[size_t(code)]];
 }

@@ -59,10 +59,6 @@ static bool is_option(const char *arg) {
     return arg[0] == '-' && arg[1] != '\0';
 }
 
-static bool is_special(char c) {
-    return c == ',' || c == '\\';
-}
-
 static bool is_string_row(const vantok::row &r) {
     return r.conv && !r.conv->convert;
 }
@@ -295,7 +291,7 @@ static bool parse_list(parse_ctx &c, const char *list) {
             if (*p != '\\') break;
             // "\c" stands for c, and a lone backslash at the end for itself.
             if (p[1]) p++;
-            specials += is_special(*p);
+            specials += vantok::is_special(*p);
             buf[w++] = *p++;
         }
         if (*p == ',') p++;
@@ -312,7 +308,7 @@ static bool parse_list(parse_ctx &c, const char *list) {
         while (to > w) { // walk backwards so nothing is overwritten before it is read
             char ch = buf[--w];
             buf[--to] = ch;
-            if (is_special(ch)) buf[--to] = '\\';
+            if (vantok::is_special(ch)) buf[--to] = '\\';
         }
         if (start > 2) buf[start - 1] = ',';
     }

@@ -19,14 +19,14 @@ enum class form : unsigned char {
 };
 
 struct conversion {
-    const char *spec; // what follows the %: an entry of VANTOK_CONVERSIONS
+    const char *directive; // what follows the %: an entry of VANTOK_CONVERSIONS
     // Integers: converts the whole of `text` into `field`, which is left
     // alone unless it succeeds. NULL for %s, which the parser stores itself.
     bool (*convert)(const char *text, void *field);
 };
 
-// The conversion that `spec` starts with, or NULL.
-const conversion *find_conversion(const char *spec);
+// The conversion that `directive` starts with, or NULL.
+const conversion *find_conversion(const char *directive);
 
 // One table row, read once per parse.
 struct row {
@@ -198,5 +198,10 @@ int parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc);
 size_t list_slots(size_t n);
 
 void free_list(char **argv, int argc);
+
+// The two characters that an "-o" item escapes with a backslash.
+inline bool is_special(char c) {
+    return c == ',' || c == '\\';
+}
 
 } // namespace vantok

@@ -13,7 +13,7 @@ const char *vantok::check_row(const row &r) {
     const char *pct = std::strchr(r.opt->templ, '%');
     if (!pct[1]) return "a conversion must follow '%'";
     if (!r.conv) return "unsupported conversion; use %s or an integer conversion";
-    const char *rest = pct + 1 + std::strlen(r.conv->spec);
+    const char *rest = pct + 1 + std::strlen(r.conv->directive);
     if (std::strchr(rest, '%')) return "more than one conversion";
     if (*rest) return "text after the conversion";
     return nullptr;
