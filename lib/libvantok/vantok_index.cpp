@@ -46,20 +46,9 @@ void vantok::build_index(row_index &ix, const row *rows, uint32_t n, void *mem) 
         for (size_t k = 0; k < len; k++)
             h = key_step(h, rows[i].opt->templ[k]);
         ix.hash[i] = h;
-        for (uint32_t s = h & ix.mask;; s = (s + 1) & ix.mask) {
-            uint32_t head = ix.slots[s];
-            if (!head) {
-                ix.slots[s] = i + 1;
-                break;
-            }
-            const row &other = rows[head - 1];
-            if (ix.hash[head - 1] == h && other.whole == rows[i].whole && other.key == len &&
-                std::memcmp(other.opt->templ, rows[i].opt->templ, len) == 0) {
-                ix.next[i] = head;
-                ix.slots[s] = i + 1;
-                break;
-            }
-        }
+        uint32_t slot = key_slot(ix, rows[i].opt->templ, len, h, rows[i].whole);
+        ix.next[i] = ix.slots[slot];
+        ix.slots[slot] = i + 1;
     }
     for (uint32_t i = 0; i < n; i++)
         if (!rows[i].key) ix.scan[rows[i].whole][scanned[rows[i].whole]++] = i;

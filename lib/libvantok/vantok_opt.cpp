@@ -110,10 +110,10 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok::table_view *view) 
     } else {
         // The index takes the place of the list of %s rows, done with now.
         vantok::build_index(t.ix, t.v, uint32_t(n), stored + n);
-        *view = {
-            t.v, n, &t.ix, {0, 0},
-               strings_stored
-        };
+        *view = {};
+        view->v = t.v;
+        view->ix = &t.ix;
+        view->stored = strings_stored;
     }
     return true;
 }

@@ -72,7 +72,8 @@ constexpr row read_row(const fuse_opt &o) {
     return r;
 }
 
-// Why a field row's template cannot be used, or NULL if it can.
+// Why the template of a field row with a conversion cannot be used, or
+// NULL if it can. (A key row's '%' and what follows are the processor's.)
 const char *check_row(const row &r);
 
 enum class hit { none, here, next };
@@ -143,27 +144,34 @@ inline uint32_t key_hash(const char *arg, size_t *len) {
     return h;
 }
 
-// The first row of the key of `arg` (with hash `h` and length `len`) and
-// of its kind, plus 1; 0 if none. Then follow ix.next. Called for every
-// argument of an indexed table, so it lives here to be inlined.
-inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint32_t h, bool whole) {
+// The slot of the key `text` (of length `len`, hash `h`) among the rows
+// of kind `whole`: the one that holds its rows, or the empty one where
+// they would go. Called for every argument of an indexed table, so it
+// lives here to be inlined.
+inline uint32_t key_slot(const row_index &ix, const char *text, size_t len, uint32_t h,
+                         bool whole) {
     for (uint32_t s = h & ix.mask;; s = (s + 1) & ix.mask) {
         uint32_t head = ix.slots[s];
-        if (!head) return 0;
+        if (!head) return s;
         const row &r = ix.rows[head - 1];
         if (ix.hash[head - 1] != h || r.whole != whole || r.key != len) continue;
         size_t i = 0;
-        while (i < len && r.opt->templ[i] == arg[i])
+        while (i < len && r.opt->templ[i] == text[i])
             i++;
-        if (i == len) return head;
+        if (i == len) return s;
     }
+}
+
+// The first row of the key of `arg` and of its kind, plus 1; 0 if none.
+// Then follow ix.next.
+inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint32_t h, bool whole) {
+    return ix.slots[key_slot(ix, arg, len, h, whole)];
 }
 
 // A table as one parse reads it: rows already read and checked, and the
 // index of a large table (NULL for one scanned row by row).
 struct table_view {
     const row *v;
-    size_t n;
     const row_index *ix;
     // A table scanned row by row: its rows of each kind (0: items, 1: whole
     // options), one bit a row.
@@ -179,10 +187,9 @@ constexpr size_t small_table = 16;
 
 // The view of a small table, its kinds sorted out.
 constexpr table_view small_view(const row *v, size_t n, char **stored) {
-    table_view t{
-        v, n, nullptr, {0, 0},
-           stored
-    };
+    table_view t{};
+    t.v = v;
+    t.stored = stored;
     for (size_t i = 0; i < n; i++)
         t.kind_rows[v[i].whole] |= uint32_t(1) << i;
     return t;

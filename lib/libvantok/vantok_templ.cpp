@@ -8,8 +8,6 @@
 #include <cstring>
 
 const char *vantok::check_row(const row &r) {
-    // A key row: what follows its '%' is the processor's.
-    if (r.opt->offset < 0 || !r.has_conversion) return nullptr;
     const char *pct = std::strchr(r.opt->templ, '%');
     if (!pct[1]) return "a conversion must follow '%'";
     if (!r.conv) return "unsupported conversion; use %s or an integer conversion";
