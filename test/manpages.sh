@@ -9,7 +9,7 @@ man=$src/man
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-exported=$(sed -n 's/^VANTOK_EXPORT [^(]*[ *]\(fuse_[a-z_]*\)(.*/\1/p' "$src"/lib/libvantok/*.h | sort)
+exported=$(sed -n -E 's/^VANTOK_EXPORT [^(]*[ *]((fuse|vantok)_[a-z_]*)\(.*/\1/p' "$src"/lib/libvantok/*.h | sort)
 [ -n "$exported" ] || fail "no exported functions found in the headers"
 for f in $exported; do
     [ -f "$man/man3/$f.3" ] || fail "$f has no manual page man3/$f.3"

@@ -1,13 +1,16 @@
 /* fuse.h - the header a file-system program includes: the argument list,
  * the macro that marks the functions the library exports, and (through
- * fuse_opt.h) the option parser with its keys. */
+ * fuse_opt.h and fuse_common.h) the option parser with its keys, the
+ * interface's version and the log hook. */
 #ifndef VANTOK_FUSE_H
 #define VANTOK_FUSE_H
 
+#ifndef VANTOK_EXPORT
 #if defined(VANTOK_STATIC) || !defined(__GNUC__)
 #define VANTOK_EXPORT
 #else
 #define VANTOK_EXPORT __attribute__((visibility("default")))
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -36,5 +39,6 @@ struct fuse_args {
 /* Last, so that fuse_opt.h finds fuse_args declared when it is reached
  * from here, and declares it through this header when it comes first. */
 #include "fuse_opt.h"
+#include "fuse_common.h"
 
 #endif

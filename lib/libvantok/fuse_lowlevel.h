@@ -5,6 +5,7 @@
 #define VANTOK_FUSE_LOWLEVEL_H
 
 #include "fuse.h"
+#include "fuse_common.h"
 #include "fuse_opt.h"
 
 #ifdef __cplusplus

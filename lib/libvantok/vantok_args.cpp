@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-size_t vantok::list_slots(size_t n) {
+size_t vantok_impl::list_slots(size_t n) {
     if (n <= 8) return 8;
     size_t step = 1; // an eighth of the largest power of two up to n
     while (step <= n / 16)
@@ -15,7 +15,7 @@ size_t vantok::list_slots(size_t n) {
     return (n + step - 1) / step * step;
 }
 
-void vantok::free_list(char **argv, int argc) {
+void vantok_impl::free_list(char **argv, int argc) {
     if (!argv) return;
     for (int i = 0; i < argc; i++)
         std::free(argv[i]);
@@ -30,7 +30,7 @@ extern "C" int fuse_opt_insert_arg(fuse_args *args, int pos, const char *arg) {
     if (!copy) return -1;
     // Rounded up, so that a run of appends reallocates only now and then,
     // while a vector of any size still gets the room it needs.
-    size_t slots = vantok::list_slots(size_t(argc) + 2);
+    size_t slots = vantok_impl::list_slots(size_t(argc) + 2);
     char **argv;
     if (args->allocated) {
         argv = static_cast<char **>(std::realloc(args->argv, slots * sizeof(char *)));
@@ -45,7 +45,7 @@ extern "C" int fuse_opt_insert_arg(fuse_args *args, int pos, const char *arg) {
         for (int i = 0; ok && i < argc; i++)
             ok = !args->argv[i] || (argv[i] = strdup(args->argv[i])) != nullptr;
         if (!ok) {
-            vantok::free_list(argv, argc);
+            vantok_impl::free_list(argv, argc);
             std::free(copy);
             return -1;
         }
@@ -70,7 +70,7 @@ static int append_item(char **opts, const char *opt, bool escape) {
     size_t len = std::strlen(opt), add = len;
     if (escape)
         for (const char *p = opt; *p; p++)
-            add += vantok::is_special(*p);
+            add += vantok_impl::is_special(*p);
     size_t have = *opts ? std::strlen(*opts) + 1 : 0; // with the joining ','
     auto s = static_cast<char *>(std::realloc(*opts, have + add + 1));
     if (!s) return -1;
@@ -80,7 +80,7 @@ static int append_item(char **opts, const char *opt, bool escape) {
         std::memcpy(w, opt, len + 1);
     } else {
         for (const char *p = opt; *p; p++) {
-            if (vantok::is_special(*p)) *w++ = '\\';
+            if (vantok_impl::is_special(*p)) *w++ = '\\';
             *w++ = *p;
         }
         *w = '\0';
@@ -99,7 +99,7 @@ extern "C" int fuse_opt_add_opt_escaped(char **opts, const char *opt) {
 
 extern "C" void fuse_opt_free_args(fuse_args *args) {
     if (!args) return;
-    if (args->allocated) vantok::free_list(args->argv, args->argc);
+    if (args->allocated) vantok_impl::free_list(args->argv, args->argc);
     args->argc = 0;
     args->argv = nullptr;
     args->allocated = 0;

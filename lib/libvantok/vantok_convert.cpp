@@ -68,7 +68,7 @@ template <typename T, int Base> constexpr bool (*converter())(const char *, void
 }
 
 #define VANTOK_CONVERSION_ENTRY(c) {#c, converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
-constexpr vantok::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
+constexpr vantok_impl::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
 #undef VANTOK_CONVERSION_ENTRY
 
 // A directive is a length modifier and a conversion letter. decode() reads
@@ -131,7 +131,7 @@ static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside t
 } // namespace
 
 // The conversion that `directive` starts with, read once per row and parse.
-const vantok::conversion *vantok::find_conversion(const char *directive) {
+const vantok_impl::conversion *vantok_impl::find_conversion(const char *directive) {
     int code = decode(directive);
     return code < 0 || lookup[size_t(code)] < 0 ? nullptr : &conversions[lookup[size_t(code)]];
 }

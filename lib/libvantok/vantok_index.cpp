@@ -17,11 +17,11 @@ uint32_t slot_count(size_t n) {
 
 } // namespace
 
-size_t vantok::index_bytes(size_t n) {
+size_t vantok_impl::index_bytes(size_t n) {
     return (3 * n + 2 + slot_count(n)) * sizeof(uint32_t);
 }
 
-void vantok::build_index(row_index &ix, const row *rows, uint32_t n, void *mem) {
+void vantok_impl::build_index(row_index &ix, const row *rows, uint32_t n, void *mem) {
     auto words = static_cast<uint32_t *>(mem);
     uint32_t slots = slot_count(n);
     ix.rows = rows;

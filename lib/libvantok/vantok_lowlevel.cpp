@@ -43,31 +43,31 @@ static constexpr fuse_opt fuse_lowlevel_opts[] = {
 // The table as the parser reads it, read when vantok is compiled, so that
 // a start-up pays nothing for it.
 constexpr size_t lowlevel_rows = sizeof(fuse_lowlevel_opts) / sizeof(fuse_lowlevel_opts[0]) - 1;
-static_assert(lowlevel_rows <= vantok::small_table, "the start-up table is scanned, not indexed");
+static_assert(lowlevel_rows <= vantok_impl::small_table, "the start-up table is scanned, not indexed");
 
 template <size_t... I>
-constexpr std::array<vantok::row, sizeof...(I)> read_rows(std::index_sequence<I...>) {
-    return {vantok::read_row(fuse_lowlevel_opts[I])...};
+constexpr std::array<vantok_impl::row, sizeof...(I)> read_rows(std::index_sequence<I...>) {
+    return {vantok_impl::read_row(fuse_lowlevel_opts[I])...};
 }
-static constexpr std::array<vantok::row, lowlevel_rows> lowlevel_read =
+static constexpr std::array<vantok_impl::row, lowlevel_rows> lowlevel_read =
     read_rows(std::make_index_sequence<lowlevel_rows>{});
 
 constexpr bool has_conversions() {
-    for (const vantok::row &r : lowlevel_read)
+    for (const vantok_impl::row &r : lowlevel_read)
         if (r.has_conversion) return true;
     return false;
 }
 // So the parse needs neither to check the rows nor to keep %s copies.
 static_assert(!has_conversions(), "the start-up table stores only ints");
-static constexpr vantok::table_view lowlevel_view =
-    vantok::small_view(lowlevel_read.data(), lowlevel_read.size(), nullptr);
+static constexpr vantok_impl::table_view lowlevel_view =
+    vantok_impl::small_view(lowlevel_read.data(), lowlevel_read.size(), nullptr);
 
 static int vantok_lowlevel_opt_proc(void *data, const char *arg, int key, fuse_args *outargs) {
     (void)outargs;
     auto opts = static_cast<fuse_cmdline_opts *>(data);
     if (key != FUSE_OPT_KEY_NONOPT) return 1;
     if (!opts->mountpoint) return fuse_opt_add_opt(&opts->mountpoint, arg);
-    std::fprintf(stderr, "fuse: invalid argument: %s\n", arg);
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid argument: %s\n", arg);
     return -1;
 }
 
@@ -111,7 +111,7 @@ extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
     // survives until the default name is in place too: a failure at any
     // step then leaves the caller's list exactly as it was.
     fuse_args out = {args->argc, args->argv, 0};
-    if (vantok::parse(&out, opts, lowlevel_view, vantok_lowlevel_opt_proc) == -1) return -1;
+    if (vantok_impl::parse(&out, opts, lowlevel_view, vantok_lowlevel_opt_proc) == -1) return -1;
     if (!opts->nodefault_fsname && add_default_fsname(&out) == -1) {
         fuse_opt_free_args(&out);
         return -1;

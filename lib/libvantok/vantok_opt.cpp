@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using vantok::hit;
+using vantok_impl::hit;
 
 namespace {
 
@@ -25,10 +25,10 @@ struct builder {
 // The rows of a table read at the start of a parse: on the stack for
 // tables of the usual size, on the heap with their index beyond.
 struct rows {
-    vantok::row local[vantok::small_table];
-    char *stored_local[vantok::small_table];
-    vantok::row *v = local;
-    vantok::row_index ix;
+    vantok_impl::row local[vantok_impl::small_table];
+    char *stored_local[vantok_impl::small_table];
+    vantok_impl::row *v = local;
+    vantok_impl::row_index ix;
     rows() = default;
     rows(const rows &) = delete;
     rows &operator=(const rows &) = delete;
@@ -40,7 +40,7 @@ struct rows {
 struct parse_ctx {
     void *data;
     fuse_opt_proc_t proc;
-    vantok::table_view table;
+    vantok_impl::table_view table;
     builder b;
 };
 
@@ -59,37 +59,37 @@ static bool is_option(const char *arg) {
     return arg[0] == '-' && arg[1] != '\0';
 }
 
-static bool is_string_row(const vantok::row &r) {
+static bool is_string_row(const vantok_impl::row &r) {
     return r.conv && !r.conv->convert;
 }
 
 // Reads the table and refuses one whose field rows the parser cannot
 // serve, before anything has been changed.
-static bool read_table(rows &t, const fuse_opt *opts, vantok::table_view *view) {
+static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *view) {
     size_t n = 0;
     while (opts && opts[n].templ)
         n++;
     char **stored = t.stored_local;
-    if (n > vantok::small_table) {
+    if (n > vantok_impl::small_table) {
         if (n > UINT32_MAX / 4) return false;
         // The rows, then the %s copies, then the index, in one block.
         void *mem =
-            std::malloc(n * (sizeof(vantok::row) + sizeof(char *)) + vantok::index_bytes(n));
+            std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) + vantok_impl::index_bytes(n));
         if (!mem) return false;
-        t.v = static_cast<vantok::row *>(mem);
+        t.v = static_cast<vantok_impl::row *>(mem);
         stored = reinterpret_cast<char **>(t.v + n);
     }
     // The %s rows so far, for finding the first one into each field.
-    uint32_t strings_local[vantok::small_table];
+    uint32_t strings_local[vantok_impl::small_table];
     uint32_t *strings =
-        n > vantok::small_table ? reinterpret_cast<uint32_t *>(stored + n) : strings_local;
+        n > vantok_impl::small_table ? reinterpret_cast<uint32_t *>(stored + n) : strings_local;
     size_t n_strings = 0;
     for (size_t i = 0; i < n; i++) {
-        vantok::row &r = t.v[i];
-        r = vantok::read_row(opts[i]);
+        vantok_impl::row &r = t.v[i];
+        r = vantok_impl::read_row(opts[i]);
         if (r.has_conversion && opts[i].offset >= 0) {
-            if (const char *why = vantok::check_row(r)) {
-                std::fprintf(stderr, "fuse: invalid option template '%s': %s\n", opts[i].templ,
+            if (const char *why = vantok_impl::check_row(r)) {
+                fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s\n", opts[i].templ,
                              why);
                 return false;
             }
@@ -105,11 +105,11 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok::table_view *view) 
         strings[n_strings++] = uint32_t(i);
     }
     char **strings_stored = n_strings ? stored : nullptr;
-    if (n <= vantok::small_table) {
-        *view = vantok::small_view(t.v, n, strings_stored);
+    if (n <= vantok_impl::small_table) {
+        *view = vantok_impl::small_view(t.v, n, strings_stored);
     } else {
         // The index takes the place of the list of %s rows, done with now.
-        vantok::build_index(t.ix, t.v, uint32_t(n), stored + n);
+        vantok_impl::build_index(t.ix, t.v, uint32_t(n), stored + n);
         *view = {};
         view->v = t.v;
         view->ix = &t.ix;
@@ -121,7 +121,7 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok::table_view *view) 
 static bool reserve(builder &b, size_t slots) {
     if (slots <= b.cap) return true;
     if (slots > size_t(INT_MAX)) return false;
-    size_t cap = vantok::list_slots(slots);
+    size_t cap = vantok_impl::list_slots(slots);
     auto argv = static_cast<char **>(std::realloc(b.out.argv, cap * sizeof(char *)));
     if (!argv) return false;
     b.out.argv = argv;
@@ -169,13 +169,13 @@ static int call_proc_joined(parse_ctx &c, const char *arg, const char *value, in
 }
 
 static bool null_argument(int i) {
-    std::fprintf(stderr, "fuse: invalid argument list: argument %d is null\n", i);
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid argument list: argument %d is null\n", i);
     return false;
 }
 
 static bool take_next(option_at &at, const char *arg, const char **value) {
     if (at.i + 1 >= at.argc) {
-        std::fprintf(stderr, "fuse: missing argument after '%s'\n", arg);
+        fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%s'\n", arg);
         return false;
     }
     *value = at.argv[at.i + 1];
@@ -184,7 +184,7 @@ static bool take_next(option_at &at, const char *arg, const char **value) {
     return true;
 }
 
-static bool store_string(parse_ctx &c, const vantok::row &r, char *field, const char *value) {
+static bool store_string(parse_ctx &c, const vantok_impl::row &r, char *field, const char *value) {
     char *copy = strdup(value);
     if (!copy) return false;
     char *&mine = c.table.stored[r.owner];
@@ -198,7 +198,7 @@ static bool store_string(parse_ctx &c, const vantok::row &r, char *field, const 
 
 // A field row's effect: its int, or its value converted. `apart` says the
 // value came as the next argument, for the message.
-static bool store(parse_ctx &c, const vantok::row &r, const char *arg, const char *value,
+static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, const char *value,
                   bool apart) {
     char *field = c.data ? static_cast<char *>(c.data) + r.opt->offset : nullptr;
     if (!r.conv) {
@@ -208,7 +208,7 @@ static bool store(parse_ctx &c, const vantok::row &r, const char *arg, const cha
     if (!r.conv->convert) return !field || store_string(c, r, field, value);
     unsigned char scratch[sizeof(uintmax_t)]; // a value is checked even with no record
     if (r.conv->convert(value, field ? static_cast<void *>(field) : scratch)) return true;
-    std::fprintf(stderr, "fuse: invalid value in option '%s%s%s'\n", arg, apart ? " " : "",
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%s%s%s'\n", arg, apart ? " " : "",
                  apart ? value : "");
     return false;
 }
@@ -218,9 +218,9 @@ static bool store(parse_ctx &c, const vantok::row &r, const char *arg, const cha
 static int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
     bool whole = at != nullptr, matched = false, keep = false;
     // One row's effect: -1 to fail, 0 when it does not match, 1 when it did.
-    auto apply = [&](const vantok::row &r) -> int {
+    auto apply = [&](const vantok_impl::row &r) -> int {
         const char *value;
-        hit h = vantok::match(r, arg, &value);
+        hit h = vantok_impl::match(r, arg, &value);
         if (h == hit::none) return 0;
         if (h == hit::next && !take_next(*at, arg, &value)) return -1;
         matched = true;
@@ -236,19 +236,19 @@ static int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
         }
         return 1;
     };
-    const vantok::table_view &t = c.table;
+    const vantok_impl::table_view &t = c.table;
     if (!t.ix) {
         char lead = arg[whole]; // never 0: a whole option is more than "-", an item not empty
         for (uint32_t rows = t.kind_rows[whole]; rows; rows &= rows - 1) {
-            const vantok::row &r = t.v[__builtin_ctz(rows)];
+            const vantok_impl::row &r = t.v[__builtin_ctz(rows)];
             if ((r.lead == lead || !r.lead) && apply(r) < 0) return -1;
         }
     } else {
         // The rows of the argument's key and the rows every argument
         // meets, two lists in table order, merged.
         size_t len;
-        uint32_t h = vantok::key_hash(arg, &len);
-        uint32_t keyed = vantok::key_rows(*t.ix, arg, len, h, whole);
+        uint32_t h = vantok_impl::key_hash(arg, &len);
+        uint32_t keyed = vantok_impl::key_rows(*t.ix, arg, len, h, whole);
         const uint32_t *scan = t.ix->scan[whole];
         uint32_t n = t.ix->n;
         for (;;) {
@@ -291,7 +291,7 @@ static bool parse_list(parse_ctx &c, const char *list) {
             if (*p != '\\') break;
             // "\c" stands for c, and a lone backslash at the end for itself.
             if (p[1]) p++;
-            specials += vantok::is_special(*p);
+            specials += vantok_impl::is_special(*p);
             buf[w++] = *p++;
         }
         if (*p == ',') p++;
@@ -308,7 +308,7 @@ static bool parse_list(parse_ctx &c, const char *list) {
         while (to > w) { // walk backwards so nothing is overwritten before it is read
             char ch = buf[--w];
             buf[--to] = ch;
-            if (vantok::is_special(ch)) buf[--to] = '\\';
+            if (vantok_impl::is_special(ch)) buf[--to] = '\\';
         }
         if (start > 2) buf[start - 1] = ',';
     }
@@ -341,7 +341,7 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
             const char *list = arg + 2;
             if (!*list) {
                 if (i + 1 == argc) {
-                    std::fprintf(stderr, "fuse: missing argument after '-o'\n");
+                    fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '-o'\n");
                     return false;
                 }
                 list = argv[++i];
@@ -361,7 +361,7 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
     return true;
 }
 
-int vantok::parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc) {
+int vantok_impl::parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc) {
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     parse_ctx c; // not {}: the caller's rows need no clearing
     c.data = data;
@@ -377,7 +377,7 @@ int vantok::parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t pro
               push_copy(c.b, argc > 0 && args->argv[0] ? args->argv[0] : "") &&
               parse_args(c, argc, args->argv);
     if (!ok) {
-        vantok::free_list(c.b.out.argv, c.b.out.argc);
+        vantok_impl::free_list(c.b.out.argv, c.b.out.argc);
         return -1;
     }
     fuse_opt_free_args(args);
@@ -390,18 +390,18 @@ extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[]
                               fuse_opt_proc_t proc) {
     if (!args) return -1;
     rows t;
-    vantok::table_view view;
+    vantok_impl::table_view view;
     if (!read_table(t, opts, &view)) return -1;
-    return vantok::parse(args, data, view, proc);
+    return vantok_impl::parse(args, data, view, proc);
 }
 
 extern "C" int fuse_opt_match(const fuse_opt opts[], const char *opt) {
     if (!opts || !opt) return 0;
     bool whole = opt[0] == '-';
     for (const fuse_opt *o = opts; o->templ; o++) {
-        vantok::row r = vantok::read_row(*o);
+        vantok_impl::row r = vantok_impl::read_row(*o);
         const char *value;
-        if (r.whole == whole && vantok::match(r, opt, &value) != hit::none) return 1;
+        if (r.whole == whole && vantok_impl::match(r, opt, &value) != hit::none) return 1;
     }
     return 0;
 }

@@ -3,12 +3,13 @@
 // Nothing here is exported.
 #pragma once
 
+#include "fuse_log.h"
 #include "fuse_opt.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace vantok {
+namespace vantok_impl {
 
 // How a template meets an argument.
 enum class form : unsigned char {
@@ -211,4 +212,4 @@ inline bool is_special(char c) {
     return c == ',' || c == '\\';
 }
 
-} // namespace vantok
+} // namespace vantok_impl

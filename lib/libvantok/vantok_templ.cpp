@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-const char *vantok::check_row(const row &r) {
+const char *vantok_impl::check_row(const row &r) {
     const char *pct = std::strchr(r.opt->templ, '%');
     if (!pct[1]) return "a conversion must follow '%'";
     if (!r.conv) return "unsupported conversion; use %s or an integer conversion";

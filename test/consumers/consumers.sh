@@ -15,7 +15,7 @@ stage)
     rm -rf "$VANTOK_WORK" && mkdir -p "$VANTOK_WORK"
     DESTDIR=$stage cmake --install "$VANTOK_BUILD" >/dev/null
     cmake --install "$VANTOK_BUILD" --prefix "$moved" >/dev/null
-    for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h} \
+    for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
         "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7; do
@@ -83,7 +83,7 @@ subdirectory)
 headers)
     # Each installed header, included alone, in C and C++ before and after the
     # checked rows, gives the parser and the macros of a table.
-    for h in fuse.h fuse_opt.h fuse_lowlevel.h; do
+    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h vantok.h; do
         cat >"$VANTOK_WORK"/one.c <<EOF
 #include <$h>
 static const struct fuse_opt table[] = {FUSE_OPT_KEY("-x ", 1), {"n=%u", 0, 0}, FUSE_OPT_END};
@@ -103,6 +103,18 @@ EOF
                 -fsyntax-only -x c++ "$VANTOK_WORK"/one.c || fail "$h alone as $std"
         done
     done
+    cat >"$VANTOK_WORK"/log.c <<EOF
+#include <fuse_log.h>
+int main(void) {
+    fuse_set_log_func(0);
+    fuse_log(FUSE_LOG_DEBUG, "%s", "");
+    return 0;
+}
+EOF
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+        -fsyntax-only "$VANTOK_WORK"/log.c || fail "fuse_log.h alone as c99"
+    c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+        -fsyntax-only -x c++ "$VANTOK_WORK"/log.c || fail "fuse_log.h alone as c++11"
     echo "headers: each compiles alone as C99, C11, C++11 and C++17"
     ;;
 exports)
@@ -110,9 +122,10 @@ exports)
     [ -e "$so" ] || { echo "static build: no shared library to check"; exit 77; }
     readelf -d "$so" | grep -q "Library soname: \[libvantok.so.[0-9]*\]" || fail "no SONAME"
     symbols=$(nm -D --defined-only "$so" | awk '{print $3}' | sort)
-    expected=$(printf '%s\n' fuse_cmdline_help fuse_lowlevel_version fuse_opt_add_arg \
+    expected=$(printf '%s\n' fuse_cmdline_help fuse_log fuse_lowlevel_version fuse_opt_add_arg \
         fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
-        fuse_opt_match fuse_opt_parse fuse_parse_cmdline)
+        fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
+        fuse_version)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
     echo "exports: only the fuse_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"

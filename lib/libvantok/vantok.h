@@ -1,0 +1,65 @@
+/* vantok.h - vantok's own extensions to the interface: an option table
+ * documented once, from which come the help text, a manual-page fragment
+ * and a check that the two have not drifted apart; and a last check of a
+ * command line that names each option no stage knew, with a suggestion.
+ * Messages go through fuse_log at FUSE_LOG_ERR, one line each. */
+#ifndef VANTOK_H
+#define VANTOK_H
+
+#include <stdio.h>
+
+#include "fuse_log.h"
+#include "fuse_opt.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The documentation of one template of a table, written exactly as it
+ * stands in the table. `arg` names its value in help ("N", "DIR"; NULL
+ * gives "VALUE" where the template takes one). `help` describes it: NULL
+ * joins the entry above as another form of the same option, and "" keeps
+ * the row documented but out of the help and the manual fragment. A list
+ * of docs ends in VANTOK_OPT_DOC_END. */
+struct vantok_opt_doc {
+    const char *templ;
+    const char *arg;
+    const char *help;
+};
+
+/* clang-format off */
+#define VANTOK_OPT_DOC_END {NULL, NULL, NULL}
+/* clang-format on */
+
+/* Writes `heading` (unless NULL) as a line, then one entry per documented
+ * option, aligned with fuse_cmdline_help and filled to 79 columns.
+ * Returns 0, or -1 when `out` could not be written. */
+VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading, const struct vantok_opt_doc *docs);
+
+/* Writes the same entries as an mdoc list (.Bl -tag ... .El), for the
+ * OPTIONS section of a manual page. Returns 0, or -1 when `out` could not
+ * be written. */
+VANTOK_EXPORT int vantok_opt_mdoc(FILE *out, const struct vantok_opt_doc *docs);
+
+/* Returns 0 when every template of `opts` has a doc row and every doc row
+ * names a template of `opts`; otherwise logs one message per fault and
+ * returns -1. */
+VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
+                                        const struct vantok_opt_doc *docs);
+
+/* Checks what is left of a command line after every stage: each option
+ * before "--", and each "-o" item, that no row of `tables` (a NULL-ended
+ * list; NULL for none), no template in `pass` (NULL-ended; may be NULL)
+ * and none of fuse_parse_cmdline's own options matches is logged as
+ * "fuse: unknown option 'X'", with "; did you mean 'Y'?" when a known
+ * option is near. Returns 0 when nothing is unknown, else -1. `args` is
+ * only read. */
+VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
+                                        const struct fuse_opt *const *tables,
+                                        const char *const *pass);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
