@@ -38,7 +38,7 @@ struct fuse_args {
 
 /* Last, so that fuse_opt.h finds fuse_args declared when it is reached
  * from here, and declares it through this header when it comes first. */
-#include "fuse_opt.h"
 #include "fuse_common.h"
+#include "fuse_opt.h"
 
 #endif

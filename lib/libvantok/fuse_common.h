@@ -13,10 +13,10 @@
 #include "fuse_log.h"
 #include "fuse_opt.h"
 
-#define FUSE_MAJOR_VERSION 3
-#define FUSE_MINOR_VERSION 7
-#define FUSE_MAKE_VERSION(maj, min) ((maj) * 100 + (min))
-#define FUSE_VERSION FUSE_MAKE_VERSION(FUSE_MAJOR_VERSION, FUSE_MINOR_VERSION)
+#define FUSE_MAJOR_VERSION          3
+#define FUSE_MINOR_VERSION          7
+#define FUSE_MAKE_VERSION(maj, min) ((maj)*100 + (min))
+#define FUSE_VERSION                FUSE_MAKE_VERSION(FUSE_MAJOR_VERSION, FUSE_MINOR_VERSION)
 
 #ifdef __cplusplus
 extern "C" {

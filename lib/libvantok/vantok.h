@@ -34,7 +34,8 @@ struct vantok_opt_doc {
 /* Writes `heading` (unless NULL) as a line, then one entry per documented
  * option, aligned with fuse_cmdline_help and filled to 79 columns.
  * Returns 0, or -1 when `out` could not be written. */
-VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading, const struct vantok_opt_doc *docs);
+VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading,
+                                  const struct vantok_opt_doc *docs);
 
 /* Writes the same entries as an mdoc list (.Bl -tag ... .El), for the
  * OPTIONS section of a manual page. Returns 0, or -1 when `out` could not
@@ -57,6 +58,42 @@ VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
 VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
                                         const struct fuse_opt *const *tables,
                                         const char *const *pass);
+
+/* The standard mount options: what a file system passes on to the mount
+ * rather than reading itself, for a `pass` list of vantok_opt_check_args:
+ *     static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
+ * Each is a template, matched against "-o" items. */
+/* clang-format off */
+#define VANTOK_MOUNT_OPTIONS                                                                       \
+    "allow_other", "allow_root", "auto_unmount", "default_permissions",                            \
+    "ro", "rw", "suid", "nosuid", "dev", "nodev", "exec", "noexec",                                \
+    "sync", "async", "dirsync", "mand", "nomand", "silent", "loud", "nosymfollow",                 \
+    "atime", "noatime", "diratime", "nodiratime", "relatime", "norelatime",                        \
+    "strictatime", "nostrictatime", "lazytime", "nolazytime", "iversion", "noiversion",            \
+    "fsname=", "subtype=", "max_read=", "blksize=", "blkdev",                                      \
+    "context=", "fscontext=", "defcontext=", "rootcontext="
+
+/* Rows that drop the words mount(8) and fstab hand a file system but that
+ * are not mount options, for the end of a table, before FUSE_OPT_END:
+ *     VANTOK_OPT_MOUNT_HELPER,
+ *     FUSE_OPT_END
+ * "x-%s" is a key row, so it matches every item that starts with "x-". */
+#define VANTOK_OPT_MOUNT_HELPER                                                                    \
+    FUSE_OPT_KEY("_netdev", FUSE_OPT_KEY_DISCARD),                                                 \
+    FUSE_OPT_KEY("_rnetdev", FUSE_OPT_KEY_DISCARD),                                                \
+    FUSE_OPT_KEY("nofail", FUSE_OPT_KEY_DISCARD),                                                  \
+    FUSE_OPT_KEY("auto", FUSE_OPT_KEY_DISCARD),                                                    \
+    FUSE_OPT_KEY("noauto", FUSE_OPT_KEY_DISCARD),                                                  \
+    FUSE_OPT_KEY("user", FUSE_OPT_KEY_DISCARD),                                                    \
+    FUSE_OPT_KEY("nouser", FUSE_OPT_KEY_DISCARD),                                                  \
+    FUSE_OPT_KEY("users", FUSE_OPT_KEY_DISCARD),                                                   \
+    FUSE_OPT_KEY("owner", FUSE_OPT_KEY_DISCARD),                                                   \
+    FUSE_OPT_KEY("group", FUSE_OPT_KEY_DISCARD),                                                   \
+    FUSE_OPT_KEY("defaults", FUSE_OPT_KEY_DISCARD),                                                \
+    FUSE_OPT_KEY("user=", FUSE_OPT_KEY_DISCARD),                                                   \
+    FUSE_OPT_KEY("comment=", FUSE_OPT_KEY_DISCARD),                                                \
+    FUSE_OPT_KEY("x-%s", FUSE_OPT_KEY_DISCARD)
+/* clang-format on */
 
 #ifdef __cplusplus
 }
