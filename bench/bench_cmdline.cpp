@@ -13,7 +13,7 @@
 //
 // Each iteration includes releasing what the parse made.
 
-#include "bench_support.h"
+#include "bench_floor.h"
 
 #include <fuse_lowlevel.h>
 
@@ -173,6 +173,16 @@ const int registered = [] {
     register_workload("kept_items", kept_items, contenders, sizes, 100000);
     register_workload("kept_options", kept_options, contenders, sizes, 100000);
     register_workload("typical", typical, contenders, {1}, 1);
+    const std::vector<side> sides = {
+        {"vantok",   cmdline_vantok,      observe_cmdline_vantok},
+        {"floor",    cmdline_floor,       observe_cmdline_floor },
+        {"owning",   parse_getopt<true>,  nullptr               },
+        {"baseline", parse_getopt<false>, nullptr               },
+    };
+    register_side_by_side("consumed_flags", consumed_flags, 100000, sides, 1);
+    register_side_by_side("kept_items", kept_items, 100000, sides, 1);
+    register_side_by_side("kept_options", kept_options, 100000, sides, 1);
+    register_side_by_side("typical", typical, 1, sides, 1000);
     return 0;
 }();
 

@@ -6,7 +6,7 @@
 // once with the start-up's 12 rows and once with 88 more rows of a file
 // system's, so that the cost of a larger table shows.
 
-#include "bench_support.h"
+#include "bench_floor.h"
 
 #include <fuse_lowlevel.h>
 
@@ -125,6 +125,87 @@ int parse_fs_getopt(workload &w) {
     return rc;
 }
 
+// The floor of fs_table: the number of a name by hand, "K=" after the
+// name's text, with no leading zeros, as the rows spell it.
+const char *name_number(const char *s, int *k) {
+    if (*s < '0' || *s > '9') return nullptr;
+    int n = *s++ - '0';
+    if (n && *s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
+    if (*s != '=' || n >= names) return nullptr;
+    *k = n;
+    return s + 1;
+}
+
+// Only what fs_table's command line holds: "--optK=N" and "-oitemK=V"
+// with one item and no escapes; anything else fails, so that the check
+// against vantok would show it.
+int floor_fs_table(fuse_args *args, fs_record *r) {
+    int argc = args->argc;
+    auto v = static_cast<char **>(std::malloc(size_t(argc + 1) * sizeof(char *)));
+    if (!v) return -1;
+    int n = 0;
+    char *mine[names] = {};
+    size_t len = std::strlen(args->argv[0]);
+    v[n] = static_cast<char *>(std::malloc(len + 1));
+    if (!v[n]) goto fail;
+    std::memcpy(v[n++], args->argv[0], len + 1);
+    for (int i = 1; i < argc; i++) {
+        const char *a = args->argv[i], *value;
+        int k;
+        if (std::strncmp(a, "--opt", 5) == 0) {
+            if (!(value = name_number(a + 5, &k)) || !floor_unsigned(value, 10, &r->num[k]))
+                goto fail;
+        } else if (std::strncmp(a, "-oitem", 6) == 0 && !std::strpbrk(a, ",\\")) {
+            if (!(value = name_number(a + 6, &k))) goto fail;
+            size_t vl = std::strlen(value);
+            auto s = static_cast<char *>(std::malloc(vl + 1));
+            if (!s) goto fail;
+            std::memcpy(s, value, vl + 1);
+            if (r->text[k] && r->text[k] == mine[k]) std::free(r->text[k]);
+            r->text[k] = mine[k] = s;
+        } else {
+            goto fail;
+        }
+    }
+    v[n] = nullptr;
+    *args = {n, v, 1};
+    return 0;
+fail:
+    for (int i = 0; i < n; i++)
+        std::free(v[i]);
+    std::free(v);
+    return -1;
+}
+
+template <bool Floor> int fs_table_run(workload &w, outcome *o) {
+    fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+    fs_record r{};
+    int rc =
+        Floor ? floor_fs_table(&args, &r) : fuse_opt_parse(&args, &r, fs().table.data(), nullptr);
+    benchmark::DoNotOptimize(r.num[0]);
+    if (o) {
+        o->rc = rc;
+        o->list = list_words(args);
+        for (int k = 0; k < names; k++) {
+            o->fields.push_back(std::to_string(r.num[k]));
+            o->fields.push_back(r.text[k] ? r.text[k] : "<null>");
+        }
+    }
+    release(r);
+    fuse_opt_free_args(&args);
+    return rc;
+}
+
+template <bool Floor> int fs_table_time(workload &w) {
+    return fs_table_run<Floor>(w, nullptr);
+}
+
+template <bool Floor> outcome fs_table_observe(workload &w) {
+    outcome o;
+    fs_table_run<Floor>(w, &o);
+    return o;
+}
+
 // ---- table_rows ----
 
 struct flags_record {
@@ -195,6 +276,13 @@ const int registered = [] {
                           {"rows12",  parse_rows<0> }
     },
                       {1000, 100000}, 100000);
+    register_side_by_side("fs_table", fs_table, 100000,
+                          {
+                              {"vantok", fs_table_time<false>, fs_table_observe<false>},
+                              {"floor",  fs_table_time<true>,  fs_table_observe<true> },
+                              {"owning", parse_fs_getopt,      nullptr                },
+    },
+                          1);
     return 0;
 }();
 

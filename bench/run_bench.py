@@ -47,15 +47,51 @@ def load(args):
     return json.loads(out)
 
 
+# The most, and the aim, of vantok's cost over the floor's.
+TARGETS = {"consumed_flags": (3.0, 2.0), "kept_items": (1.5, 1.2), "kept_options": (1.2, 1.1),
+           "fs_startup": (3.0, 2.0)}
+
+
+def floor_table(floor):
+    order = ["consumed_flags", "kept_items", "kept_options", "typical", "fs_table", "fs_startup"]
+    rounds = {int(b.get("rounds", 0)) for b in floor.values()}
+    lines = [f"Against the floor, side by side in one process: each side in turn, best of "
+             f"{min(rounds)} rounds; the getopt baselines measured the same way.", "",
+             "| workload | size | vantok ns/arg | floor ns/arg | vantok / floor | at most (goal) | "
+             "vantok / equal ownership | vantok / pointers only |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|"]
+    for w in [w for w in order if w in floor] + sorted(set(floor) - set(order)):
+        b = floor[w]
+        size = int(re.search(r"/(\d+)", b["name"]).group(1))
+        size = "start-up" if w == "fs_startup" else ("4 args" if size == 1 else f"{size:,}")
+        v, f = b["vantok_ns"], b["floor_ns"]
+        unit = 1000.0 if w == "fs_startup" else 1.0
+
+        def ns(x):
+            return f"{x / unit:.2f} µs" if unit > 1 else f"{x:.1f}"
+
+        target = TARGETS.get(w)
+        target = f"{target[0]:.1f} ({target[1]:.1f})" if target else ""
+        vs = [f"{v / b[k]:.2f}" if k in b else "" for k in ("owning_ns", "baseline_ns")]
+        lines.append(f"| {w} | {size} | {ns(v)} | {ns(f)} | {v / f:.2f} | {target} | "
+                     f"{vs[0]} | {vs[1]} |")
+    lines.append("")
+    return lines
+
+
 def table(data):
     cost = {}    # (who, workload) -> {size: ns per argument}
     memory = {}  # workload -> counters
+    floor = {}   # workload -> counters of the side-by-side run
     for b in data["benchmarks"]:
         if b.get("aggregate_name") not in (None, "median"):
             continue
         name = re.sub(r"_median$", "", b["run_name"] if "run_name" in b else b["name"])
         parts = name.split("/")
-        if parts[0] == "memory":
+        if parts[0] == "floor":
+            if "vantok_ns" in b:
+                floor[parts[1]] = b
+        elif parts[0] == "memory":
             memory[parts[1]] = b
         else:
             cost.setdefault((parts[0], parts[1]), {})[int(parts[2])] = b["ns_per_arg"]
@@ -69,6 +105,8 @@ def table(data):
     lines.append(f"Measured on {date}, {machine()} ({ctx.get('num_cpus', '?')} cores), "
                  f"median of 5 interleaved runs; ratios only, since absolute times vary by machine.")
     lines.append("")
+    if floor:
+        lines += floor_table(floor)
     lines.append("| workload | size | vantok / equal ownership | vantok / pointers only | "
                  "vantok growth per 10x | equal-ownership growth per 10x |")
     lines.append("|---|---:|---:|---:|---:|---:|")
