@@ -613,11 +613,68 @@ TEST(OptMatch, AnswersAsTheParserMatches) {
         {"-o",        0},
         {"",          0},
         {"root",      0},
+        {"uidx=3",    0},
+        {"ro,rw",     0}, // one item, never split into "ro" and "rw"
     };
     for (const row &r : rows)
         EXPECT_EQ(fuse_opt_match(mirror_opts, r.opt), r.expected) << r.opt;
     EXPECT_EQ(fuse_opt_match(mirror_opts, nullptr), 0);
     EXPECT_EQ(fuse_opt_match(nullptr, "ro"), 0);
+}
+
+// The parser never matches a row against "-", "--" or an "-o" list, so
+// neither does fuse_opt_match, whatever the table holds.
+TEST(OptMatch, NeverMatchesWhatTheParserNeverMatches) {
+    const fuse_opt table[] = {
+        FUSE_OPT_KEY("-ofoo", 1),
+        FUSE_OPT_KEY("-o %s", 2),
+        FUSE_OPT_KEY("-o", 3),
+        FUSE_OPT_KEY("-", 4),
+        FUSE_OPT_KEY("--", 5),
+        FUSE_OPT_KEY("-%s", 6),
+        FUSE_OPT_END,
+    };
+    for (const char *opt : {"-ofoo", "-o", "-oa", "-o foo", "-", "--"})
+        EXPECT_EQ(fuse_opt_match(table, opt), 0) << opt;
+    EXPECT_EQ(fuse_opt_match(table, "-x"), 1); // "-%s" still matches other options
+}
+
+// A "NAME=" row matches NAME= and what follows, never a longer name that
+// starts with NAME: whether the table is scanned or indexed, and in
+// fuse_opt_match.
+TEST(Template, PrefixRowDoesNotMatchALongerName) {
+    struct rec {
+        int uid, b;
+    };
+    std::vector<fuse_opt> table = {
+        {"uid=", int(offsetof(rec, uid)), 1},
+        {"-b=",  int(offsetof(rec, b)),   1},
+    };
+    for (int indexed = 0; indexed < 2; indexed++) {
+        std::vector<fuse_opt> t = table;
+        if (indexed)
+            for (int i = 0; i < 40; i++)
+                t.push_back(FUSE_OPT_KEY(i % 2 ? "-\x01pad=" : "\x01pad=", FUSE_OPT_KEY_DISCARD));
+        t.push_back(FUSE_OPT_END);
+        rec r{};
+        caller_args in({"prog", "-o", "uidx=3,uid", "-bx=1", "-b"});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, t.data(), nullptr), 0);
+        EXPECT_EQ(r.uid, 0) << "indexed " << indexed;
+        EXPECT_EQ(r.b, 0) << "indexed " << indexed;
+        EXPECT_EQ(list_of(in.args), (strings{"prog", "-ouidx=3,uid", "-bx=1", "-b"}));
+        fuse_opt_free_args(&in.args);
+
+        caller_args hit({"prog", "-o", "uid=3", "-b=1"});
+        ASSERT_EQ(fuse_opt_parse(&hit.args, &r, t.data(), nullptr), 0);
+        EXPECT_EQ(r.uid, 1) << "indexed " << indexed;
+        EXPECT_EQ(r.b, 1) << "indexed " << indexed;
+        fuse_opt_free_args(&hit.args);
+
+        for (const char *opt : {"uidx=3", "uid", "-bx=1", "-b", "ui=", "-b"})
+            EXPECT_EQ(fuse_opt_match(t.data(), opt), 0) << opt;
+        for (const char *opt : {"uid=", "uid=x", "-b=", "-b=1"})
+            EXPECT_EQ(fuse_opt_match(t.data(), opt), 1) << opt;
+    }
 }
 
 } // namespace

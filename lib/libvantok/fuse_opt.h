@@ -183,7 +183,11 @@ enum {
 
 /* The processor: `data` is the record being filled, `arg` the option,
  * unescaped item or non-option, and `outargs` the output list built so
- * far. `arg` is valid only during the call; copy it to keep it. The
+ * far. `arg` is valid only during the call; copy it to keep it. One
+ * exception: when `args` wraps the caller's own vector (`allocated` 0), a
+ * non-option reaches the processor as that vector's own string, which a
+ * program may keep for as long as it keeps its vector; on a list that the
+ * parser allocated, such a string lives only as long as that list. The
  * processor may append to `outargs` with fuse_opt_add_arg and must not
  * change it otherwise. Returns -1 (fail), 0 (drop) or 1 (keep). */
 typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse_args *outargs);
@@ -225,7 +229,9 @@ VANTOK_EXPORT int fuse_opt_add_opt_escaped(char **opts, const char *opt);
 
 /* Returns 1 if a row of `opts` matches `opt` as the parser matches it (as
  * a whole option when it starts with '-', else as an "-o" item), and 0
- * otherwise or when either is NULL. It does not split "-o" lists. */
+ * otherwise or when either is NULL. `opt` is one argument or one item,
+ * never split: like the parser, it matches nothing to "-", "--" or
+ * anything that starts with "-o". */
 VANTOK_EXPORT int fuse_opt_match(const struct fuse_opt opts[], const char *opt);
 
 /* Releases a list that the parser allocated (a caller's own vector is
