@@ -86,6 +86,8 @@ template <typename T> void expect_stores_its_type(const char *directive) {
     char last = directive[std::strlen(directive) - 1];
     if constexpr (std::is_pointer_v<T>)
         text = "1";
+    else if constexpr (std::is_floating_point_v<T>)
+        text = "-1.5e3";
     else if constexpr (std::is_signed_v<T>)
         text = "-1";
     else
@@ -102,6 +104,8 @@ template <typename T> void expect_stores_its_type(const char *directive) {
     if constexpr (std::is_pointer_v<T>) {
         EXPECT_STREQ(g.field, "1");
         std::free(g.field);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        EXPECT_EQ(g.field, T(-1500)) << templ;
     } else {
         unsigned char ones[sizeof(T)];
         std::memset(ones, 0xff, sizeof ones);
@@ -121,14 +125,14 @@ TEST(CheckedRows, EveryListedConversionStoresItsListedType) {
     listed++;
     VANTOK_CONVERSIONS(VANTOK_TEST_STORES)
 #undef VANTOK_TEST_STORES
-    EXPECT_EQ(listed, 41);
+    EXPECT_EQ(listed, 65);
 }
 
 TEST(CheckedRows, ParserAcceptsExactlyTheListedConversions) {
     const char *lengths[] = {"",  "h", "hh", "l", "ll", "j",  "z",
                              "t", "L", "q",  "I", "w",  "hl", "lh"};
-    const char *convs[] = {"d", "i", "u", "o", "x", "X", "s", "c", "f",
-                           "e", "g", "a", "p", "n", "[", "%", "S", "C"};
+    const char *convs[] = {"d", "i", "u", "o", "x", "X", "s", "c", "f", "e", "g",
+                           "a", "F", "E", "G", "A", "p", "n", "[", "%", "S", "C"};
     int accepted = 0;
     for (const char *len : lengths)
         for (const char *conv : convs) {
@@ -144,7 +148,7 @@ TEST(CheckedRows, ParserAcceptsExactlyTheListedConversions) {
             accepted += rc == 0;
             fuse_opt_free_args(&in.args);
         }
-    EXPECT_EQ(accepted, 41);
+    EXPECT_EQ(accepted, 65);
 }
 
 } // namespace

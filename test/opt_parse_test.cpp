@@ -220,6 +220,33 @@ TEST(OptParse, ProcessorMayAppendToOutput) {
     fuse_opt_free_args(&in.args);
 }
 
+// A program may keep a non-option's pointer past the parse when the list
+// is its own: the processor is handed the caller's string itself. On a
+// list the parser allocated, it is that list's string, valid while the
+// list is.
+TEST(OptParse, NonOptionIsTheCallersOwnStringOnTheCallersList) {
+    auto keep_nonopt = [](void *data, const char *arg, int key, fuse_args *) {
+        if (key != FUSE_OPT_KEY_NONOPT) return 1;
+        static_cast<std::vector<const char *> *>(data)->push_back(arg);
+        return 0;
+    };
+    std::vector<const char *> seen_args;
+    caller_args in({"prog", "-x", "/mnt/a", "--", "-y"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &seen_args, nullptr, keep_nonopt), 0);
+    ASSERT_EQ(seen_args.size(), 2u);
+    EXPECT_EQ(seen_args[0], in.ptrs[2]);
+    EXPECT_EQ(seen_args[1], in.ptrs[4]);
+
+    // Parsed again, the list is the parser's: its strings are handed on.
+    ASSERT_EQ(fuse_opt_add_arg(&in.args, "/mnt/b"), 0);
+    seen_args.clear();
+    char *const last = in.args.argv[in.args.argc - 1];
+    ASSERT_EQ(fuse_opt_parse(&in.args, &seen_args, nullptr, keep_nonopt), 0);
+    ASSERT_EQ(seen_args.size(), 1u);
+    EXPECT_EQ(seen_args[0], last); // freed with the old list, so not to be kept
+    fuse_opt_free_args(&in.args);
+}
+
 TEST(OptAddArg, CopiesCallerVectorAndLeavesItAlone) {
     caller_args in({"prog", "x"});
     ASSERT_EQ(fuse_opt_add_arg(&in.args, "y"), 0);

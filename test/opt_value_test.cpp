@@ -59,16 +59,16 @@ const value_case cases[] = {
      "fuse: missing argument after '-p'\n"},
     {"missing_value_of_a_key_row", {"prog", "-u"}, -1, "", {}, {}, "fuse: missing argument after '-u'\n"},
     {"invalid_item_value", {"prog", "-o", "gid=5,uid=abc,cache_mb=1"}, -1, "gid=5", {}, {},
-     "fuse: invalid value in option 'uid=abc'\n"},
+     "fuse: invalid value in option 'uid=abc': not a number\n"},
     {"invalid_value_apart", {"prog", "-p", "99999999999"}, -1, "", {}, {},
-     "fuse: invalid value in option '-p 99999999999'\n"},
+     "fuse: invalid value in option '-p 99999999999': out of range for unsigned int\n"},
     {"invalid_value_joined", {"prog", "-p99999999999"}, -1, "", {}, {},
-     "fuse: invalid value in option '-p99999999999'\n"},
-    {"empty_value", {"prog", "--port="}, -1, "", {}, {}, "fuse: invalid value in option '--port='\n"},
+     "fuse: invalid value in option '-p99999999999': out of range for unsigned int\n"},
+    {"empty_value", {"prog", "--port="}, -1, "", {}, {}, "fuse: invalid value in option '--port=': not a number\n"},
     {"negative_unsigned", {"prog", "-o", "uid=-1"}, -1, "", {}, {},
-     "fuse: invalid value in option 'uid=-1'\n"},
+     "fuse: invalid value in option 'uid=-1': negative, but the field is unsigned\n"},
     {"stored_string_stays_on_failure", {"prog", "-r", "/kept", "-t", "soon"}, -1, "root=/kept", {}, {},
-     "fuse: invalid value in option '-t soon'\n"},
+     "fuse: invalid value in option '-t soon': not a number\n"},
     {"processor_fails_on_joined_value", {"prog", "-u", "!fail"}, -1, "", {}, {"2:-u!fail"}, ""},
     {"null_value", {"prog", "-p", nullptr}, -1, "", {}, {},
      "fuse: invalid argument list: argument 2 is null\n"},
@@ -211,10 +211,14 @@ __extension__ typedef __int128 wide;
 __extension__ typedef unsigned __int128 uwide;
 
 // Parses "-o v=TEXT" with the one row "v=%DIRECTIVE" into a T that starts as
-// 0x5a bytes, and checks the result against `expected` (nullopt: refused).
-template <typename T>
+// 0x5a bytes, and checks the result against `expected`, or, when that is
+// nullopt, that the value is refused for the reason `why`.
+template <typename V> struct not_deduced { using type = V; };
+
+template <typename T, typename V = wide>
 void expect_conversion(const std::string &directive, const std::string &text,
-                       std::optional<wide> expected) {
+                       std::optional<typename not_deduced<V>::type> expected,
+                       const std::string &why = "") {
     std::string templ = "v=%" + directive, item = "v=" + text;
     const fuse_opt table[] = {
         {templ.c_str(), 0, 0},
@@ -229,12 +233,12 @@ void expect_conversion(const std::string &directive, const std::string &text,
     std::string where = "%" + directive + " of '" + text + "'";
     if (expected) {
         EXPECT_EQ(rc, 0) << where;
-        EXPECT_TRUE(wide(field) == *expected) << where << " stored " << (long long)field;
+        EXPECT_TRUE(V(field) == *expected) << where << " stored " << (long double)field;
         EXPECT_EQ(io.err, "") << where;
     } else {
         EXPECT_EQ(rc, -1) << where;
         EXPECT_EQ(std::memcmp(&field, &sentinel, sizeof field), 0) << where << " changed the field";
-        EXPECT_EQ(io.err, "fuse: invalid value in option '" + item + "'\n") << where;
+        EXPECT_EQ(io.err, "fuse: invalid value in option '" + item + "': " + why + "\n") << where;
     }
     fuse_opt_free_args(&in.args);
 }
@@ -252,16 +256,19 @@ std::string in_base(wide v, int base) {
 
 // The range edges of one length modifier: its signed type under d and i,
 // its unsigned type under u, o and x.
-template <typename S, typename U> void expect_range(const std::string &len) {
+template <typename S, typename U>
+void expect_range(const std::string &len, const std::string &signed_name,
+                  const std::string &unsigned_name) {
     static_assert(std::is_signed_v<S> && std::is_unsigned_v<U> && sizeof(S) == sizeof(U));
     const wide smin = std::numeric_limits<S>::min(), smax = std::numeric_limits<S>::max();
     const wide umax = std::numeric_limits<U>::max();
+    const std::string negative = "negative, but the field is unsigned";
     for (const char *conv : {"d", "i"}) {
-        std::string directive = len + conv;
+        std::string directive = len + conv, range = "out of range for " + signed_name;
         expect_conversion<S>(directive, in_base(smin, 10), smin);
         expect_conversion<S>(directive, in_base(smax, 10), smax);
-        expect_conversion<S>(directive, in_base(smin - 1, 10), std::nullopt);
-        expect_conversion<S>(directive, in_base(smax + 1, 10), std::nullopt);
+        expect_conversion<S>(directive, in_base(smin - 1, 10), std::nullopt, range);
+        expect_conversion<S>(directive, in_base(smax + 1, 10), std::nullopt, range);
         expect_conversion<S>(directive, "-0", 0);
     }
     for (auto [conv, base] : {
@@ -269,73 +276,158 @@ template <typename S, typename U> void expect_range(const std::string &len) {
              {"o", 8 },
              {"x", 16}
     }) {
-        std::string directive = len + conv;
+        std::string directive = len + conv, range = "out of range for " + unsigned_name;
         expect_conversion<U>(directive, in_base(umax, base), umax);
-        expect_conversion<U>(directive, in_base(umax + 1, base), std::nullopt);
+        expect_conversion<U>(directive, in_base(umax + 1, base), std::nullopt, range);
         expect_conversion<U>(directive, "0", 0);
-        expect_conversion<U>(directive, "-1", std::nullopt);
-        expect_conversion<U>(directive, "-0", std::nullopt);
+        expect_conversion<U>(directive, "-1", std::nullopt, negative);
+        expect_conversion<U>(directive, "-0", std::nullopt, negative);
+        expect_conversion<U>(directive, "-" + in_base(umax + 1, base), std::nullopt, negative);
     }
 }
 
 TEST(Conversion, EveryWidthTakesItsWholeRangeAndNothingBeyond) {
-    expect_range<signed char, unsigned char>("hh");
-    expect_range<short, unsigned short>("h");
-    expect_range<int, unsigned>("");
-    expect_range<long, unsigned long>("l");
-    expect_range<long long, unsigned long long>("ll");
-    expect_range<intmax_t, uintmax_t>("j");
-    expect_range<std::make_signed_t<size_t>, size_t>("z");
-    expect_range<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>("t");
+    expect_range<signed char, unsigned char>("hh", "signed char", "unsigned char");
+    expect_range<short, unsigned short>("h", "short", "unsigned short");
+    expect_range<int, unsigned>("", "int", "unsigned int");
+    expect_range<long, unsigned long>("l", "long", "unsigned long");
+    expect_range<long long, unsigned long long>("ll", "long long", "unsigned long long");
+    expect_range<intmax_t, uintmax_t>("j", "intmax_t", "uintmax_t");
+    expect_range<std::make_signed_t<size_t>, size_t>("z", "ptrdiff_t", "size_t");
+    expect_range<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>("t", "ptrdiff_t", "size_t");
 }
 
 TEST(Conversion, ReadsTheWholeValueInItsBase) {
+    const char *nan = "not a number", *noct = "not an octal number",
+               *nhex = "not a hexadecimal number";
     struct row {
         const char *directive, *text;
         std::optional<long long> expected;
+        const char *why;
     };
     const row rows[] = {
-        {"d", "42",    42          },
-        {"d", "+42",   42          },
-        {"d", "-42",   -42         },
-        {"d", "012",   12          },
-        {"d", "0x1",   std::nullopt},
-        {"d", "",      std::nullopt},
-        {"d", " 1",    std::nullopt},
-        {"d", "1 ",    std::nullopt},
-        {"d", "1a",    std::nullopt},
-        {"d", "--1",   std::nullopt},
-        {"d", "+-1",   std::nullopt},
-        {"d", "-",     std::nullopt},
-        {"d", "1.5",   std::nullopt},
-        {"i", "0x1f",  31          },
-        {"i", "0X1F",  31          },
-        {"i", "017",   15          },
-        {"i", "0",     0           },
-        {"i", "08",    std::nullopt},
-        {"i", "-0x10", -16         },
-        {"i", "-017",  -15         },
-        {"i", "0x",    std::nullopt},
-        {"u", "+7",    7           },
-        {"u", "1e3",   std::nullopt},
-        {"o", "17",    15          },
-        {"o", "017",   15          },
-        {"o", "8",     std::nullopt},
-        {"o", "0x1",   std::nullopt},
-        {"x", "ff",    255         },
-        {"x", "0xff",  255         },
-        {"x", "0XFF",  255         },
-        {"x", "0x",    std::nullopt},
-        {"x", "g",     std::nullopt},
-        {"x", "0x-1",  std::nullopt},
+        {"d", "42",    42,           ""  },
+        {"d", "+42",   42,           ""  },
+        {"d", "-42",   -42,          ""  },
+        {"d", "012",   12,           ""  },
+        {"d", "0x1",   std::nullopt, nan },
+        {"d", "",      std::nullopt, nan },
+        {"d", " 1",    std::nullopt, nan },
+        {"d", "1 ",    std::nullopt, nan },
+        {"d", "1a",    std::nullopt, nan },
+        {"d", "--1",   std::nullopt, nan },
+        {"d", "+-1",   std::nullopt, nan },
+        {"d", "-",     std::nullopt, nan },
+        {"d", "1.5",   std::nullopt, nan },
+        {"i", "0x1f",  31,           ""  },
+        {"i", "0X1F",  31,           ""  },
+        {"i", "017",   15,           ""  },
+        {"i", "0",     0,            ""  },
+        {"i", "08",    std::nullopt, nan },
+        {"i", "-0x10", -16,          ""  },
+        {"i", "-017",  -15,          ""  },
+        {"i", "0x",    std::nullopt, nan },
+        {"u", "+7",    7,            ""  },
+        {"u", "1e3",   std::nullopt, nan },
+        {"u", "-x",    std::nullopt, nan },
+        {"o", "17",    15,           ""  },
+        {"o", "017",   15,           ""  },
+        {"o", "8",     std::nullopt, noct},
+        {"o", "0x1",   std::nullopt, noct},
+        {"o", "",      std::nullopt, noct},
+        {"x", "ff",    255,          ""  },
+        {"x", "0xff",  255,          ""  },
+        {"x", "0XFF",  255,          ""  },
+        {"x", "0x",    std::nullopt, nhex},
+        {"x", "g",     std::nullopt, nhex},
+        {"x", "0x-1",  std::nullopt, nhex},
     };
     for (const row &r : rows) {
         std::optional<wide> want;
         if (r.expected) want = *r.expected;
         if (r.directive[0] == 'd' || r.directive[0] == 'i')
-            expect_conversion<int>(r.directive, r.text, want);
+            expect_conversion<int>(r.directive, r.text, want, r.why);
         else
-            expect_conversion<unsigned>(r.directive, r.text, want);
+            expect_conversion<unsigned>(r.directive, r.text, want, r.why);
+    }
+}
+
+// Floating values are decimal with '.' as the point, whole, finite, and
+// not so small that they would round to zero.
+TEST(Conversion, ReadsFloatingValues) {
+    const char *nan = "not a number";
+    struct row {
+        const char *text;
+        std::optional<long double> expected; // as a double would hold it
+        const char *why;
+    };
+    const row rows[] = {
+        {"1.5",       1.5L,         "" },
+        {".5",        0.5L,         "" },
+        {"5.",        5.0L,         "" },
+        {"1e3",       1000.0L,      "" },
+        {"2.5E-1",    0.25L,        "" },
+        {"+3",        3.0L,         "" },
+        {"-0.125",    -0.125L,      "" },
+        {"0",         0.0L,         "" },
+        {"-0.0e5",    0.0L,         "" },
+        {"007.50",    7.5L,         "" },
+        {"1e+2",      100.0L,       "" },
+        {"",          std::nullopt, nan},
+        {".",         std::nullopt, nan},
+        {"+",         std::nullopt, nan},
+        {"-.e1",      std::nullopt, nan},
+        {"1e",        std::nullopt, nan},
+        {"1e+",       std::nullopt, nan},
+        {"e3",        std::nullopt, nan},
+        {" 1.5",      std::nullopt, nan},
+        {"1.5 ",      std::nullopt, nan},
+        {"1.5.2",     std::nullopt, nan},
+        {"nan",       std::nullopt, nan},
+        {"inf",       std::nullopt, nan},
+        {"-infinity", std::nullopt, nan},
+        {"0x1p3",     std::nullopt, nan},
+        {"1.5f",      std::nullopt, nan},
+        {"++1",       std::nullopt, nan},
+    };
+    for (const row &r : rows)
+        for (const char *conv : {"lf", "le", "lg", "la", "lF", "lE", "lG", "lA"})
+            expect_conversion<double, long double>(conv, r.text, r.expected, r.why);
+    // Each width, at its own edges: out of range is an overflow, or a
+    // non-zero value that would round to zero; a subnormal one is kept.
+    struct edge {
+        const char *directive, *text;
+        bool ok;
+        const char *type;
+    };
+    const edge edges[] = {
+        {"f",  "3e38",    true,  "float"      },
+        {"f",  "4e38",    false, "float"      },
+        {"f",  "1e-40",   true,  "float"      },
+        {"f",  "1e-50",   false, "float"      },
+        {"lf", "1e308",   true,  "double"     },
+        {"lf", "1e309",   false, "double"     },
+        {"lf", "-1e309",  false, "double"     },
+        {"lf", "1e-310",  true,  "double"     },
+        {"lf", "1e-400",  false, "double"     },
+        {"lf", "0e-400",  true,  "double"     },
+        {"Lf", "1e4000",  true,  "long double"},
+        {"Lf", "1e5000",  false, "long double"},
+        {"Lf", "1e-5000", false, "long double"},
+    };
+    for (const edge &e : edges) {
+        std::string why = e.ok ? "" : std::string("out of range for ") + e.type;
+        std::string d = e.directive;
+        long double want = std::strtold(e.text, nullptr);
+        if (d == "f")
+            expect_conversion<float, float>(
+                d, e.text, e.ok ? std::optional<float>(float(want)) : std::nullopt, why);
+        else if (d == "lf")
+            expect_conversion<double, double>(
+                d, e.text, e.ok ? std::optional<double>(double(want)) : std::nullopt, why);
+        else
+            expect_conversion<long double, long double>(
+                d, e.text, e.ok ? std::optional<long double>(want) : std::nullopt, why);
     }
 }
 
@@ -348,7 +440,7 @@ TEST(Conversion, ValuesAreCheckedEvenWithoutARecord) {
     caller_args bad({"prog", "-p", "x"});
     streams io =
         capture([&] { EXPECT_EQ(fuse_opt_parse(&bad.args, nullptr, mirror_opts, nullptr), -1); });
-    EXPECT_EQ(io.err, "fuse: invalid value in option '-p x'\n");
+    EXPECT_EQ(io.err, "fuse: invalid value in option '-p x': not a number\n");
 }
 
 // ---- who owns a %s string ----
@@ -407,18 +499,19 @@ TEST(BadTemplate, FailsBeforeAnythingChanges) {
         const char *templ, *why;
     };
     const row rows[] = {
-        {"size=%f",      "unsupported conversion; use %s or an integer conversion"},
-        {"mode=%c",      "unsupported conversion; use %s or an integer conversion"},
-        {"n=%n",         "unsupported conversion; use %s or an integer conversion"},
-        {"set=%[a-z]",   "unsupported conversion; use %s or an integer conversion"},
-        {"w=%5d",        "unsupported conversion; use %s or an integer conversion"},
-        {"wide=%ls",     "unsupported conversion; use %s or an integer conversion"},
-        {"pct=%%",       "unsupported conversion; use %s or an integer conversion"},
-        {"pair=%d,%d",   "more than one conversion"                               },
-        {"two=%d%u",     "more than one conversion"                               },
-        {"unit=%dk",     "text after the conversion"                              },
-        {"end=%",        "a conversion must follow '%'"                           },
-        {"-x %s and %s", "more than one conversion"                               },
+        {"mode=%c",      "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"size=%hf",     "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"size=%Ld",     "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"n=%n",         "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"set=%[a-z]",   "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"w=%5d",        "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"wide=%ls",     "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"pct=%%",       "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"pair=%d,%d",   "more than one conversion"                                           },
+        {"two=%d%u",     "more than one conversion"                                           },
+        {"unit=%dk",     "text after the conversion"                                          },
+        {"end=%",        "a conversion must follow '%'"                                       },
+        {"-x %s and %s", "more than one conversion"                                           },
     };
     for (const row &r : rows) {
         // The bad row comes last, after rows the command line matches.
@@ -520,11 +613,68 @@ TEST(OptMatch, AnswersAsTheParserMatches) {
         {"-o",        0},
         {"",          0},
         {"root",      0},
+        {"uidx=3",    0},
+        {"ro,rw",     0}, // one item, never split into "ro" and "rw"
     };
     for (const row &r : rows)
         EXPECT_EQ(fuse_opt_match(mirror_opts, r.opt), r.expected) << r.opt;
     EXPECT_EQ(fuse_opt_match(mirror_opts, nullptr), 0);
     EXPECT_EQ(fuse_opt_match(nullptr, "ro"), 0);
+}
+
+// The parser never matches a row against "-", "--" or an "-o" list, so
+// neither does fuse_opt_match, whatever the table holds.
+TEST(OptMatch, NeverMatchesWhatTheParserNeverMatches) {
+    const fuse_opt table[] = {
+        FUSE_OPT_KEY("-ofoo", 1),
+        FUSE_OPT_KEY("-o %s", 2),
+        FUSE_OPT_KEY("-o", 3),
+        FUSE_OPT_KEY("-", 4),
+        FUSE_OPT_KEY("--", 5),
+        FUSE_OPT_KEY("-%s", 6),
+        FUSE_OPT_END,
+    };
+    for (const char *opt : {"-ofoo", "-o", "-oa", "-o foo", "-", "--"})
+        EXPECT_EQ(fuse_opt_match(table, opt), 0) << opt;
+    EXPECT_EQ(fuse_opt_match(table, "-x"), 1); // "-%s" still matches other options
+}
+
+// A "NAME=" row matches NAME= and what follows, never a longer name that
+// starts with NAME: whether the table is scanned or indexed, and in
+// fuse_opt_match.
+TEST(Template, PrefixRowDoesNotMatchALongerName) {
+    struct rec {
+        int uid, b;
+    };
+    std::vector<fuse_opt> table = {
+        {"uid=", int(offsetof(rec, uid)), 1},
+        {"-b=",  int(offsetof(rec, b)),   1},
+    };
+    for (int indexed = 0; indexed < 2; indexed++) {
+        std::vector<fuse_opt> t = table;
+        if (indexed)
+            for (int i = 0; i < 40; i++)
+                t.push_back(FUSE_OPT_KEY(i % 2 ? "-\x01pad=" : "\x01pad=", FUSE_OPT_KEY_DISCARD));
+        t.push_back(FUSE_OPT_END);
+        rec r{};
+        caller_args in({"prog", "-o", "uidx=3,uid", "-bx=1", "-b"});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, t.data(), nullptr), 0);
+        EXPECT_EQ(r.uid, 0) << "indexed " << indexed;
+        EXPECT_EQ(r.b, 0) << "indexed " << indexed;
+        EXPECT_EQ(list_of(in.args), (strings{"prog", "-ouidx=3,uid", "-bx=1", "-b"}));
+        fuse_opt_free_args(&in.args);
+
+        caller_args hit({"prog", "-o", "uid=3", "-b=1"});
+        ASSERT_EQ(fuse_opt_parse(&hit.args, &r, t.data(), nullptr), 0);
+        EXPECT_EQ(r.uid, 1) << "indexed " << indexed;
+        EXPECT_EQ(r.b, 1) << "indexed " << indexed;
+        fuse_opt_free_args(&hit.args);
+
+        for (const char *opt : {"uidx=3", "uid", "-bx=1", "-b", "ui=", "-b"})
+            EXPECT_EQ(fuse_opt_match(t.data(), opt), 0) << opt;
+        for (const char *opt : {"uid=", "uid=x", "-b=", "-b=1"})
+            EXPECT_EQ(fuse_opt_match(t.data(), opt), 1) << opt;
+    }
 }
 
 } // namespace

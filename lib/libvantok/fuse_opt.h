@@ -109,7 +109,10 @@ enum {
     X(hhd) X(hhi) X(hhu) X(hho) X(hhx)   X(hd) X(hi) X(hu) X(ho) X(hx)          \
     X(d)   X(i)   X(u)   X(o)   X(x)     X(ld) X(li) X(lu) X(lo) X(lx)          \
     X(lld) X(lli) X(llu) X(llo) X(llx)   X(jd) X(ji) X(ju) X(jo) X(jx)          \
-    X(zd)  X(zi)  X(zu)  X(zo)  X(zx)    X(td) X(ti) X(tu) X(to) X(tx)
+    X(zd)  X(zi)  X(zu)  X(zo)  X(zx)    X(td) X(ti) X(tu) X(to) X(tx)          \
+    X(f)   X(e)   X(g)   X(a)   X(F)     X(E)  X(G)  X(A)                       \
+    X(lf)  X(le)  X(lg)  X(la)  X(lF)    X(lE) X(lG) X(lA)                      \
+    X(Lf)  X(Le)  X(Lg)  X(La)  X(LF)    X(LE) X(LG) X(LA)
 
 #define VANTOK_CONV_TYPE_s   char *
 #define VANTOK_CONV_TYPE_hhd signed char
@@ -152,11 +155,39 @@ enum {
 #define VANTOK_CONV_TYPE_tu  size_t
 #define VANTOK_CONV_TYPE_to  size_t
 #define VANTOK_CONV_TYPE_tx  size_t
+#define VANTOK_CONV_TYPE_f   float
+#define VANTOK_CONV_TYPE_e   float
+#define VANTOK_CONV_TYPE_g   float
+#define VANTOK_CONV_TYPE_a   float
+#define VANTOK_CONV_TYPE_F   float
+#define VANTOK_CONV_TYPE_E   float
+#define VANTOK_CONV_TYPE_G   float
+#define VANTOK_CONV_TYPE_A   float
+#define VANTOK_CONV_TYPE_lf  double
+#define VANTOK_CONV_TYPE_le  double
+#define VANTOK_CONV_TYPE_lg  double
+#define VANTOK_CONV_TYPE_la  double
+#define VANTOK_CONV_TYPE_lF  double
+#define VANTOK_CONV_TYPE_lE  double
+#define VANTOK_CONV_TYPE_lG  double
+#define VANTOK_CONV_TYPE_lA  double
+#define VANTOK_CONV_TYPE_Lf  long double
+#define VANTOK_CONV_TYPE_Le  long double
+#define VANTOK_CONV_TYPE_Lg  long double
+#define VANTOK_CONV_TYPE_La  long double
+#define VANTOK_CONV_TYPE_LF  long double
+#define VANTOK_CONV_TYPE_LE  long double
+#define VANTOK_CONV_TYPE_LG  long double
+#define VANTOK_CONV_TYPE_LA  long double
 /* clang-format on */
 
 /* The processor: `data` is the record being filled, `arg` the option,
  * unescaped item or non-option, and `outargs` the output list built so
- * far. `arg` is valid only during the call; copy it to keep it. The
+ * far. `arg` is valid only during the call; copy it to keep it. One
+ * exception: when `args` wraps the caller's own vector (`allocated` 0), a
+ * non-option reaches the processor as that vector's own string, which a
+ * program may keep for as long as it keeps its vector; on a list that the
+ * parser allocated, such a string lives only as long as that list. The
  * processor may append to `outargs` with fuse_opt_add_arg and must not
  * change it otherwise. Returns -1 (fail), 0 (drop) or 1 (keep). */
 typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse_args *outargs);
@@ -198,7 +229,9 @@ VANTOK_EXPORT int fuse_opt_add_opt_escaped(char **opts, const char *opt);
 
 /* Returns 1 if a row of `opts` matches `opt` as the parser matches it (as
  * a whole option when it starts with '-', else as an "-o" item), and 0
- * otherwise or when either is NULL. It does not split "-o" lists. */
+ * otherwise or when either is NULL. `opt` is one argument or one item,
+ * never split: like the parser, it matches nothing to "-", "--" or
+ * anything that starts with "-o". */
 VANTOK_EXPORT int fuse_opt_match(const struct fuse_opt opts[], const char *opt);
 
 /* Releases a list that the parser allocated (a caller's own vector is

@@ -1,15 +1,20 @@
 // vantok_convert.cpp - the conversions a field row's template may end in,
-// and the strict integer reading behind them: the whole value must be a
-// number of the conversion's base that fits the field's type, so that a
+// and the strict readings of numbers behind them: the whole value must be
+// a number of the conversion's kind that fits the field's type, so that a
 // typo in a mount option fails instead of becoming 0.
 
 #include "vantok_opt_internal.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <type_traits>
+
+using vantok_impl::bad_value;
 
 namespace {
 
@@ -20,12 +25,19 @@ int digit(char c) {
     return 99;
 }
 
+bool is_decimal(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // Base 0 reads as C writes integer constants: 0x hexadecimal, a leading 0
-// octal, decimal otherwise.
-template <typename T, int Base> bool convert_int(const char *s, void *field) {
+// octal, decimal otherwise. The digits are judged before the sign, so that
+// "-x" into an unsigned field is not a number rather than negative.
+template <typename T, int Base> bad_value convert_int(const char *s, void *field) {
+    constexpr bad_value not_digits = Base == 8    ? bad_value::not_octal
+                                     : Base == 16 ? bad_value::not_hexadecimal
+                                                  : bad_value::not_a_number;
     bool negative = *s == '-';
     if (*s == '-' || *s == '+') s++;
-    if (negative && !std::is_signed_v<T>) return false;
     int base = Base;
     if ((base == 16 || base == 0) && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s += 2;
@@ -35,16 +47,60 @@ template <typename T, int Base> bool convert_int(const char *s, void *field) {
     }
     uintmax_t limit = uintmax_t(std::numeric_limits<T>::max()) + negative;
     uintmax_t n = 0;
-    if (!*s) return false;
+    bool over = false;
+    if (!*s) return not_digits;
     for (; *s; s++) {
         int d = digit(*s);
-        if (d >= base || n > (limit - uintmax_t(d)) / uintmax_t(base)) return false;
-        n = n * uintmax_t(base) + uintmax_t(d);
+        if (d >= base) return not_digits;
+        if (over || n > (limit - uintmax_t(d)) / uintmax_t(base))
+            over = true;
+        else
+            n = n * uintmax_t(base) + uintmax_t(d);
     }
+    if (negative && !std::is_signed_v<T>) return bad_value::negative;
+    if (over) return bad_value::out_of_range;
     // -n, computed without overflowing at the type's minimum.
     T v = negative && n ? T(-intmax_t(n - 1) - 1) : T(n);
     std::memcpy(field, &v, sizeof v);
-    return true;
+    return bad_value::none;
+}
+
+// A floating value is decimal, as C writes it, with '.' as the point
+// whatever the locale: [+-]? (D+ ('.' D*)? | '.' D+) ([eE] [+-]? D+)?. No
+// white space, no inf or nan, no hexadecimal. A value that overflows the
+// type, or a non-zero one that would round to zero, is out of range.
+template <typename T> bad_value convert_float(const char *s, void *field) {
+    const char *p = s;
+    if (*p == '+' || *p == '-') p++;
+    bool digits = false, nonzero = false;
+    for (; is_decimal(*p); p++) {
+        digits = true;
+        nonzero |= *p != '0';
+    }
+    if (*p == '.')
+        for (p++; is_decimal(*p); p++) {
+            digits = true;
+            nonzero |= *p != '0';
+        }
+    if (!digits) return bad_value::not_a_number;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        if (*p == '+' || *p == '-') p++;
+        if (!is_decimal(*p)) return bad_value::not_a_number;
+        while (is_decimal(*p))
+            p++;
+    }
+    if (*p) return bad_value::not_a_number;
+    T v;
+    // from_chars is locale-independent but takes no '+'.
+    auto [end, ec] = std::from_chars(*s == '+' ? s + 1 : s, p, v, std::chars_format::general);
+    if (ec == std::errc::not_enough_memory) return bad_value::no_memory;
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && end == p && (!std::isfinite(v) || (nonzero && v == 0))))
+        return bad_value::out_of_range;
+    if (ec != std::errc() || end != p) return bad_value::not_a_number;
+    std::memcpy(field, &v, sizeof v);
+    return bad_value::none;
 }
 
 // The header's list names %zd's type ptrdiff_t and %tu's size_t, which
@@ -60,14 +116,19 @@ constexpr int base_of(const char *directive) {
     return *directive == 'i' ? 0 : *directive == 'o' ? 8 : *directive == 'x' ? 16 : 10;
 }
 
-template <typename T, int Base> constexpr bool (*converter())(const char *, void *) {
+template <typename T, int Base> constexpr bad_value (*converter())(const char *, void *) {
     if constexpr (std::is_pointer_v<T>)
         return nullptr; // %s: the parser stores a copy itself
+    else if constexpr (std::is_floating_point_v<T>)
+        return convert_float<T>;
     else
         return convert_int<T, Base>;
 }
 
-#define VANTOK_CONVERSION_ENTRY(c) {#c, converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
+#define VANTOK_STRINGIFY(x) #x
+#define VANTOK_TYPE_NAME(x) VANTOK_STRINGIFY(x)
+#define VANTOK_CONVERSION_ENTRY(c)                                                                 \
+    {#c, VANTOK_TYPE_NAME(VANTOK_CONV_TYPE_##c), converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
 constexpr vantok_impl::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
 #undef VANTOK_CONVERSION_ENTRY
 
@@ -76,9 +137,9 @@ constexpr vantok_impl::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CON
 // letter, or -1; lookup[] holds the entry of conversions[] for each
 // number. Both are worked out when vantok is compiled, from the list
 // alone; decode() runs again for each row of a table that a parse reads.
-enum { no_modifier, hh, h, ll, l, j, z, t, n_modifiers };
-constexpr char letters[] = "diuoxs";
-constexpr int n_letters = 6;
+enum { no_modifier, hh, h, ll, l, j, z, t, L, n_modifiers };
+constexpr char letters[] = "diuoxsfegaFEGA";
+constexpr int n_letters = 14;
 
 constexpr int decode(const char *directive) {
     int m = no_modifier, len = 1;
@@ -97,6 +158,9 @@ constexpr int decode(const char *directive) {
         break;
     case 't':
         m = t;
+        break;
+    case 'L':
+        m = L;
         break;
     default:
         len = 0;
@@ -134,4 +198,19 @@ static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside t
 const vantok_impl::conversion *vantok_impl::find_conversion(const char *directive) {
     int code = decode(directive);
     return code < 0 || lookup[size_t(code)] < 0 ? nullptr : &conversions[lookup[size_t(code)]];
+}
+
+const char *vantok_impl::reason(bad_value why) {
+    switch (why) {
+    case bad_value::not_octal:
+        return "not an octal number";
+    case bad_value::not_hexadecimal:
+        return "not a hexadecimal number";
+    case bad_value::negative:
+        return "negative, but the field is unsigned";
+    case bad_value::out_of_range:
+        return "out of range for ";
+    default:
+        return "not a number";
+    }
 }

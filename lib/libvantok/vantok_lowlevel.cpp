@@ -43,7 +43,8 @@ static constexpr fuse_opt fuse_lowlevel_opts[] = {
 // The table as the parser reads it, read when vantok is compiled, so that
 // a start-up pays nothing for it.
 constexpr size_t lowlevel_rows = sizeof(fuse_lowlevel_opts) / sizeof(fuse_lowlevel_opts[0]) - 1;
-static_assert(lowlevel_rows <= vantok_impl::small_table, "the start-up table is scanned, not indexed");
+static_assert(lowlevel_rows <= vantok_impl::small_table,
+              "the start-up table is scanned, not indexed");
 
 template <size_t... I>
 constexpr std::array<vantok_impl::row, sizeof...(I)> read_rows(std::index_sequence<I...>) {

@@ -73,8 +73,8 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
     if (n > vantok_impl::small_table) {
         if (n > UINT32_MAX / 4) return false;
         // The rows, then the %s copies, then the index, in one block.
-        void *mem =
-            std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) + vantok_impl::index_bytes(n));
+        void *mem = std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) +
+                                vantok_impl::index_bytes(n));
         if (!mem) return false;
         t.v = static_cast<vantok_impl::row *>(mem);
         stored = reinterpret_cast<char **>(t.v + n);
@@ -90,7 +90,7 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
         if (r.has_conversion && opts[i].offset >= 0) {
             if (const char *why = vantok_impl::check_row(r)) {
                 fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s\n", opts[i].templ,
-                             why);
+                         why);
                 return false;
             }
         }
@@ -206,10 +206,17 @@ static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, cons
         return true;
     }
     if (!r.conv->convert) return !field || store_string(c, r, field, value);
-    unsigned char scratch[sizeof(uintmax_t)]; // a value is checked even with no record
-    if (r.conv->convert(value, field ? static_cast<void *>(field) : scratch)) return true;
-    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%s%s%s'\n", arg, apart ? " " : "",
-                 apart ? value : "");
+    union {
+        uintmax_t i;
+        long double f;
+    } scratch; // a value is checked even with no record
+    vantok_impl::bad_value why =
+        r.conv->convert(value, field ? static_cast<void *>(field) : &scratch);
+    if (why == vantok_impl::bad_value::none) return true;
+    if (why == vantok_impl::bad_value::no_memory) return false;
+    bool range = why == vantok_impl::bad_value::out_of_range;
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%s%s%s': %s%s\n", arg, apart ? " " : "",
+             apart ? value : "", vantok_impl::reason(why), range ? r.conv->type : "");
     return false;
 }
 
@@ -398,6 +405,9 @@ extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[]
 extern "C" int fuse_opt_match(const fuse_opt opts[], const char *opt) {
     if (!opts || !opt) return 0;
     bool whole = opt[0] == '-';
+    // The parser matches no row against "-", "--" or an "-o" list, so no
+    // template that starts with "-o" ever matches either.
+    if (whole && (!opt[1] || opt[1] == 'o' || std::strcmp(opt, "--") == 0)) return 0;
     for (const fuse_opt *o = opts; o->templ; o++) {
         vantok_impl::row r = vantok_impl::read_row(*o);
         const char *value;

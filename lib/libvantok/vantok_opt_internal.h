@@ -19,12 +19,28 @@ enum class form : unsigned char {
     spaced, // "-x %u" and "-x ": "-x VALUE", the value being the next argument, or "-xVALUE"
 };
 
+// Why a value could not be converted.
+enum class bad_value : unsigned char {
+    none,
+    not_a_number,
+    not_octal,
+    not_hexadecimal,
+    negative,     // a '-' before an unsigned field's value
+    out_of_range, // for the field's type
+    no_memory,    // the conversion itself could not allocate: no message
+};
+
 struct conversion {
     const char *directive; // what follows the %: an entry of VANTOK_CONVERSIONS
-    // Integers: converts the whole of `text` into `field`, which is left
+    const char *type;      // the field's C type, for messages
+    // Numbers: converts the whole of `text` into `field`, which is left
     // alone unless it succeeds. NULL for %s, which the parser stores itself.
-    bool (*convert)(const char *text, void *field);
+    bad_value (*convert)(const char *text, void *field);
 };
+
+// The message's reason for `why`, such as "not a number"; for
+// out_of_range, "out of range for " to be followed by the type.
+const char *reason(bad_value why);
 
 // The conversion that `directive` starts with, or NULL.
 const conversion *find_conversion(const char *directive);

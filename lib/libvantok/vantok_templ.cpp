@@ -10,7 +10,7 @@
 const char *vantok_impl::check_row(const row &r) {
     const char *pct = std::strchr(r.opt->templ, '%');
     if (!pct[1]) return "a conversion must follow '%'";
-    if (!r.conv) return "unsupported conversion; use %s or an integer conversion";
+    if (!r.conv) return "unsupported conversion; use %s, an integer or a floating conversion";
     const char *rest = pct + 1 + std::strlen(r.conv->directive);
     if (std::strchr(rest, '%')) return "more than one conversion";
     if (*rest) return "text after the conversion";

@@ -11,6 +11,7 @@ struct cfg {
     unsigned mask;
     char name[16];
     const char *root;
+    float gain;
 };
 
 const struct fuse_opt rows[] = {
@@ -24,7 +25,9 @@ const struct fuse_opt rows[] = {
     VANTOK_OPT_CONV(struct cfg, "root=", s, root),
 #elif CASE == 5 /* expect: '-m' stores an int, but field 'mask' is not an int */
     VANTOK_OPT_SET(struct cfg, "-m", mask, 1),
-#elif CASE == 6 /* expect: VANTOK_CONV_TYPE_f */
-    VANTOK_OPT_CONV(struct cfg, "size=", f, size),
+#elif CASE == 6 /* expect: VANTOK_CONV_TYPE_c */
+    VANTOK_OPT_CONV(struct cfg, "size=", c, size),
+#elif CASE == 7 /* expect: the conversion of 'gain=%lf' does not fit the type of field 'gain' */
+    VANTOK_OPT_CONV(struct cfg, "gain=", lf, gain),
 #endif
     FUSE_OPT_END};

@@ -13,6 +13,7 @@ struct cfg {
     const char *root;
     char letter;
     size_t blocks;
+    float gain;
 };
 
 const fuse_opt rows[] = {
@@ -28,8 +29,8 @@ const fuse_opt rows[] = {
     VANTOK_OPT(cfg, "c=%hhd", letter),
 #elif CASE == 6  // expect: the conversion of 'blocks=%u' does not fit the type of field 'blocks'
     VANTOK_OPT(cfg, "blocks=%u", blocks),
-#elif CASE == 7  // expect: 'size=%f' does not end in a conversion that the parser accepts
-    VANTOK_OPT(cfg, "size=%f", size),
+#elif CASE == 7  // expect: 'size=%c' does not end in a conversion that the parser accepts
+    VANTOK_OPT(cfg, "size=%c", size),
 #elif CASE == 8  // expect: 'size=%ldk' does not end in a conversion that the parser accepts
     VANTOK_OPT(cfg, "size=%ldk", size),
 #elif CASE == 9  // expect: 'pair=%d,%d' does not end in a conversion that the parser accepts
@@ -42,6 +43,10 @@ const fuse_opt rows[] = {
     VANTOK_OPT_SET(cfg, "flag=%d", flag, 1),
 #elif CASE == 13 // expect: the conversion of 'n=%lu' does not fit the type of field 'uid'
     VANTOK_OPT_CONV(cfg, "n=", lu, uid),
+#elif CASE == 14 // expect: the conversion of 'gain=%lf' does not fit the type of field 'gain'
+    VANTOK_OPT(cfg, "gain=%lf", gain),
+#elif CASE == 15 // expect: the conversion of 'timeout=%f' does not fit the type of field 'size'
+    VANTOK_OPT(cfg, "timeout=%f", size),
 #endif
     FUSE_OPT_END,
 };
