@@ -6,24 +6,9 @@
 
 #include <cstring>
 
-namespace {
-
-uint32_t slot_count(size_t n) {
-    uint32_t slots = 8;
-    while (slots < 2 * n)
-        slots *= 2;
-    return slots;
-}
-
-} // namespace
-
-size_t vantok_impl::index_bytes(size_t n) {
-    return (3 * n + 2 + slot_count(n)) * sizeof(uint32_t);
-}
-
 void vantok_impl::build_index(row_index &ix, const row *rows, uint32_t n, void *mem) {
     auto words = static_cast<uint32_t *>(mem);
-    uint32_t slots = slot_count(n);
+    uint32_t slots = index_slots(n);
     ix.rows = rows;
     ix.n = n;
     ix.mask = slots - 1;

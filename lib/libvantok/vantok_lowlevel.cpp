@@ -43,8 +43,7 @@ static constexpr fuse_opt fuse_lowlevel_opts[] = {
 // The table as the parser reads it, read when vantok is compiled, so that
 // a start-up pays nothing for it.
 constexpr size_t lowlevel_rows = sizeof(fuse_lowlevel_opts) / sizeof(fuse_lowlevel_opts[0]) - 1;
-static_assert(lowlevel_rows <= vantok_impl::small_table,
-              "the start-up table is scanned, not indexed");
+static_assert(lowlevel_rows <= vantok_impl::stack_rows, "the start-up table is scanned by groups");
 
 template <size_t... I>
 constexpr std::array<vantok_impl::row, sizeof...(I)> read_rows(std::index_sequence<I...>) {
@@ -62,6 +61,7 @@ constexpr bool has_conversions() {
 static_assert(!has_conversions(), "the start-up table stores only ints");
 static constexpr vantok_impl::table_view lowlevel_view =
     vantok_impl::small_view(lowlevel_read.data(), lowlevel_read.size(), nullptr);
+static_assert(!vantok_impl::worth_indexing(lowlevel_view), "the start-up table is not indexed");
 
 static int vantok_lowlevel_opt_proc(void *data, const char *arg, int key, fuse_args *outargs) {
     (void)outargs;

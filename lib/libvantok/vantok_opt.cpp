@@ -5,6 +5,7 @@
 
 #include "vantok_opt_internal.h"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -22,11 +23,13 @@ struct builder {
     size_t cap; // slots in out.argv, the terminating NULL included
 };
 
-// The rows of a table read at the start of a parse: on the stack for
-// tables of the usual size, on the heap with their index beyond.
+// The rows of a table read at the start of a parse, and the index of one
+// too large to scan: on the stack for tables of up to stack_rows rows, in
+// one block beyond.
 struct rows {
-    vantok_impl::row local[vantok_impl::small_table];
-    char *stored_local[vantok_impl::small_table];
+    vantok_impl::row local[vantok_impl::stack_rows];
+    char *stored_local[vantok_impl::stack_rows];
+    uint32_t index_local[vantok_impl::index_bytes(vantok_impl::stack_rows) / sizeof(uint32_t)];
     vantok_impl::row *v = local;
     vantok_impl::row_index ix;
     rows() = default;
@@ -70,7 +73,8 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
     while (opts && opts[n].templ)
         n++;
     char **stored = t.stored_local;
-    if (n > vantok_impl::small_table) {
+    void *index_mem = t.index_local;
+    if (n > vantok_impl::stack_rows) {
         if (n > UINT32_MAX / 4) return false;
         // The rows, then the %s copies, then the index, in one block.
         void *mem = std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) +
@@ -78,16 +82,16 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
         if (!mem) return false;
         t.v = static_cast<vantok_impl::row *>(mem);
         stored = reinterpret_cast<char **>(t.v + n);
+        index_mem = stored + n;
     }
-    // The %s rows so far, for finding the first one into each field.
-    uint32_t strings_local[vantok_impl::small_table];
-    uint32_t *strings =
-        n > vantok_impl::small_table ? reinterpret_cast<uint32_t *>(stored + n) : strings_local;
+    // The %s rows so far, for finding the first one into each field, in
+    // the index's memory, which is not needed before they are done with.
+    auto strings = static_cast<uint32_t *>(index_mem);
     size_t n_strings = 0;
     for (size_t i = 0; i < n; i++) {
         vantok_impl::row &r = t.v[i];
         r = vantok_impl::read_row(opts[i]);
-        if (r.has_conversion && opts[i].offset >= 0) {
+        if (r.has_conversion && opts[i].offset >= 0 && !vantok_impl::ends_in_conversion(r)) {
             if (const char *why = vantok_impl::check_row(r)) {
                 fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s\n", opts[i].templ,
                          why);
@@ -105,16 +109,15 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
         strings[n_strings++] = uint32_t(i);
     }
     char **strings_stored = n_strings ? stored : nullptr;
-    if (n <= vantok_impl::small_table) {
+    if (n <= vantok_impl::stack_rows) {
         *view = vantok_impl::small_view(t.v, n, strings_stored);
-    } else {
-        // The index takes the place of the list of %s rows, done with now.
-        vantok_impl::build_index(t.ix, t.v, uint32_t(n), stored + n);
-        *view = {};
-        view->v = t.v;
-        view->ix = &t.ix;
-        view->stored = strings_stored;
+        if (!vantok_impl::worth_indexing(*view)) return true;
     }
+    vantok_impl::build_index(t.ix, t.v, uint32_t(n), index_mem);
+    *view = {};
+    view->v = t.v;
+    view->ix = &t.ix;
+    view->stored = strings_stored;
     return true;
 }
 
@@ -220,69 +223,105 @@ static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, cons
     return false;
 }
 
-// Applies every row that matches a whole option (`at` set) or an "-o"
-// item (`at` NULL), in table order.
-static int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
-    bool whole = at != nullptr, matched = false, keep = false;
-    // One row's effect: -1 to fail, 0 when it does not match, 1 when it did.
-    auto apply = [&](const vantok_impl::row &r) -> int {
-        const char *value;
-        hit h = vantok_impl::match(r, arg, &value);
-        if (h == hit::none) return 0;
-        if (h == hit::next && !take_next(*at, arg, &value)) return -1;
-        matched = true;
-        const fuse_opt &o = *r.opt;
-        if (o.offset >= 0) return store(c, r, arg, value, h == hit::next) ? 1 : -1;
-        if (o.value == FUSE_OPT_KEY_KEEP) {
-            keep = true;
-        } else if (o.value != FUSE_OPT_KEY_DISCARD) {
-            int res = h == hit::next ? call_proc_joined(c, arg, value, o.value)
-                                     : call_proc(c, arg, o.value);
-            if (res < 0) return -1;
-            keep = keep || res;
-        }
-        return 1;
-    };
-    const vantok_impl::table_view &t = c.table;
-    if (!t.ix) {
-        char lead = arg[whole]; // never 0: a whole option is more than "-", an item not empty
-        for (uint32_t rows = t.kind_rows[whole]; rows; rows &= rows - 1) {
-            const vantok_impl::row &r = t.v[__builtin_ctz(rows)];
-            if ((r.lead == lead || !r.lead) && apply(r) < 0) return -1;
-        }
-    } else {
-        // The rows of the argument's key and the rows every argument
-        // meets, two lists in table order, merged.
-        size_t len;
-        uint32_t h = vantok_impl::key_hash(arg, &len);
-        uint32_t keyed = vantok_impl::key_rows(*t.ix, arg, len, h, whole);
-        const uint32_t *scan = t.ix->scan[whole];
-        uint32_t n = t.ix->n;
-        for (;;) {
-            uint32_t a = keyed ? keyed - 1 : n, i;
-            if (a < *scan) {
-                i = a;
-                keyed = t.ix->next[a];
-            } else if (*scan < n) {
-                i = *scan++;
-            } else {
-                break;
-            }
-            if (apply(t.v[i]) < 0) return -1;
-        }
+// What the rows of one argument did.
+struct applied {
+    bool matched = false, keep = false;
+};
+
+// A matched row's effect, unless it only stores an int: -1 to fail, else 1.
+__attribute__((noinline)) static int apply_match(parse_ctx &c, const vantok_impl::row &r,
+                                                 const char *arg, option_at *at, hit h,
+                                                 const char *value, applied &a) {
+    if (h == hit::next && !take_next(*at, arg, &value)) return -1;
+    const fuse_opt &o = *r.opt;
+    if (o.offset >= 0) return store(c, r, arg, value, h == hit::next) ? 1 : -1;
+    if (o.value == FUSE_OPT_KEY_KEEP) {
+        a.keep = true;
+    } else if (o.value != FUSE_OPT_KEY_DISCARD) {
+        int res =
+            h == hit::next ? call_proc_joined(c, arg, value, o.value) : call_proc(c, arg, o.value);
+        if (res < 0) return -1;
+        a.keep = a.keep || res;
     }
-    if (!matched) return call_proc(c, arg, FUSE_OPT_KEY_OPT);
-    return keep;
+    return 1;
 }
+
+// One row's effect: -1 to fail, 0 when it does not match, 1 when it did.
+// Storing an int, what most matches do, costs no call.
+static inline int apply_row(parse_ctx &c, const vantok_impl::row &r, const char *arg, option_at *at,
+                            applied &a) {
+    const char *value;
+    hit h = vantok_impl::match(r, arg, &value);
+    if (h == hit::none) return 0;
+    a.matched = true;
+    const fuse_opt &o = *r.opt;
+    if (!r.conv && o.offset >= 0 && h == hit::here) {
+        if (c.data) std::memcpy(static_cast<char *>(c.data) + o.offset, &o.value, sizeof(int));
+        return 1;
+    }
+    return apply_match(c, r, arg, at, h, value, a);
+}
+
+static int finish(parse_ctx &c, const char *arg, const applied &a) {
+    if (!a.matched) return call_proc(c, arg, FUSE_OPT_KEY_OPT);
+    return a.keep;
+}
+
+// apply_rows for an indexed table: the rows of the argument's key and the
+// rows every argument meets, two lists in table order, merged.
+static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
+    bool whole = at != nullptr;
+    applied a;
+    const vantok_impl::row_index &ix = *c.table.ix;
+    size_t len;
+    uint32_t h = vantok_impl::key_hash(arg, &len);
+    uint32_t keyed = vantok_impl::key_rows(ix, arg, len, h, whole);
+    const uint32_t *scan = ix.scan[whole];
+    for (;;) {
+        uint32_t k = keyed ? keyed - 1 : ix.n, i;
+        if (k < *scan) {
+            i = k;
+            keyed = ix.next[k];
+        } else if (*scan < ix.n) {
+            i = *scan++;
+        } else {
+            break;
+        }
+        if (apply_row(c, ix.rows[i], arg, at, a) < 0) return -1;
+    }
+    return finish(c, arg, a);
+}
+
+// Applies every row that matches a whole option (`at` set) or an "-o"
+// item (`at` NULL), in table order: -1 to fail, 0 to drop, 1 to keep.
+static inline int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
+    const vantok_impl::table_view &t = c.table;
+    if (t.ix) return apply_indexed(c, arg, at);
+    bool whole = at != nullptr;
+    applied a;
+    for (uint64_t rows = t.groups[whole][vantok_impl::arg_group(arg, whole)]; rows;
+         rows &= rows - 1)
+        if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, at, a) < 0) return -1;
+    return finish(c, arg, a);
+}
+
+// The bytes that end a run of plain text in an "-o" list.
+static constexpr auto ends_plain = [] {
+    std::array<bool, 256> t{};
+    t[','] = t['\\'] = t['\0'] = true;
+    return t;
+}();
 
 // Handles one "-o" list. Each item is unescaped into `buf` just past the
 // kept items so far, so that it can be matched and handed on as a string;
 // if it is kept, it is escaped again in place. The kept items never need
 // more room than the list itself, plus one byte for a lone trailing
-// backslash that becomes "\\", plus "-o" and the NUL.
+// backslash that becomes "\\", plus "-o" and the NUL. A list of the usual
+// size is read on the stack, and copied out only if it keeps something.
 static bool parse_list(parse_ctx &c, const char *list) {
+    char local[256];
     size_t cap = std::strlen(list) + 4;
-    auto buf = static_cast<char *>(std::malloc(cap));
+    char *buf = cap <= sizeof local ? local : static_cast<char *>(std::malloc(cap));
     if (!buf) return false;
     std::memcpy(buf, "-o", 2);
     size_t len = 2;
@@ -290,23 +329,25 @@ static bool parse_list(parse_ctx &c, const char *list) {
     while (*p) {
         size_t start = len > 2 ? len + 1 : len; // leave room for the joining ','
         size_t w = start, specials = 0;
-        for (;;) {
-            size_t plain = std::strcspn(p, ",\\");
-            std::memcpy(buf + w, p, plain);
-            w += plain;
-            p += plain;
-            if (*p != '\\') break;
+        // Items are a few bytes long: copied byte by byte as they are read.
+        // Only an escape can put a ',' or '\\' into an item.
+        for (char ch = *p;; ch = *++p) {
+            if (!ends_plain[static_cast<unsigned char>(ch)]) {
+                buf[w++] = ch;
+                continue;
+            }
+            if (ch != '\\') break;
             // "\c" stands for c, and a lone backslash at the end for itself.
-            if (p[1]) p++;
-            specials += vantok_impl::is_special(*p);
-            buf[w++] = *p++;
+            if (p[1]) ch = *++p;
+            specials += vantok_impl::is_special(ch);
+            buf[w++] = ch;
         }
         if (*p == ',') p++;
         if (w == start) continue;
         buf[w] = '\0';
         int r = apply_rows(c, buf + start, nullptr);
         if (r < 0) {
-            std::free(buf);
+            if (buf != local) std::free(buf);
             return false;
         }
         if (r == 0) continue;
@@ -320,11 +361,14 @@ static bool parse_list(parse_ctx &c, const char *list) {
         if (start > 2) buf[start - 1] = ',';
     }
     if (len == 2) {
-        std::free(buf);
+        if (buf != local) std::free(buf);
         return true;
     }
     buf[len] = '\0';
-    return push(c.b, buf);
+    if (buf != local) return push(c.b, buf);
+    auto copy = static_cast<char *>(std::malloc(len + 1));
+    if (copy) std::memcpy(copy, buf, len + 1);
+    return push(c.b, copy);
 }
 
 static bool parse_args(parse_ctx &c, int argc, char **argv) {
@@ -342,7 +386,7 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
                 separator_kept = true;
             }
             if (!push_copy(c.b, arg)) return false;
-        } else if (std::strcmp(arg, "--") == 0) {
+        } else if (arg[1] == '-' && !arg[2]) { // "--"
             options_done = true;
         } else if (arg[1] == 'o') {
             const char *list = arg + 2;

@@ -70,8 +70,13 @@ constexpr row read_row(const fuse_opt &o) {
     r.opt = &o;
     const char *t = o.templ;
     size_t text = 0, eq = 0; // eq: one past the first '=', or 0
-    for (; t[text] && t[text] != '%'; text++)
-        if (t[text] == '=' && !eq) eq = text + 1;
+    while (t[text] && t[text] != '%' && t[text] != '=')
+        text++;
+    if (t[text] == '=') {
+        eq = ++text;
+        while (t[text] && t[text] != '%')
+            text++;
+    }
     r.has_conversion = t[text] == '%';
     r.whole = t[0] == '-';
     if (r.whole && text > 0 && t[text - 1] == ' ') {
@@ -92,6 +97,17 @@ constexpr row read_row(const fuse_opt &o) {
 // Why the template of a field row with a conversion cannot be used, or
 // NULL if it can. (A key row's '%' and what follows are the processor's.)
 const char *check_row(const row &r);
+
+// Whether a field row's template ends in its conversion, the only place
+// one may be: what nearly every row of a table shows, told without a
+// search, so that check_row runs only to say what is wrong.
+inline bool ends_in_conversion(const row &r) {
+    if (!r.conv) return false;
+    const char *d = r.opt->templ + r.len + (r.how == form::spaced) + 1;
+    for (const char *c = r.conv->directive; *c; c++, d++)
+        if (*d != *c) return false;
+    return !*d;
+}
 
 enum class hit { none, here, next };
 
@@ -137,8 +153,17 @@ struct row_index {
     uint32_t *scan[2]; // per kind (0: items, 1: whole options): the other rows, ending in n
 };
 
-// Bytes of memory that the index of `n` rows needs.
-size_t index_bytes(size_t n);
+// Bytes of memory that the index of `n` rows needs: the per-row words,
+// and twice as many hash slots as rows, at least 8, in a power of two.
+constexpr uint32_t index_slots(size_t n) {
+    uint32_t slots = 8;
+    while (slots < 2 * n)
+        slots *= 2;
+    return slots;
+}
+constexpr size_t index_bytes(size_t n) {
+    return (3 * n + 2 + index_slots(n)) * sizeof(uint32_t);
+}
 
 // Builds the index of `rows` in `mem`, of index_bytes(n) bytes.
 void build_index(row_index &ix, const row *rows, uint32_t n, void *mem);
@@ -185,31 +210,86 @@ inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint3
     return ix.slots[key_slot(ix, arg, len, h, whole)];
 }
 
+// A scanned table sorts its rows into groups by the byte where options
+// first differ: the one after the '-' of a whole option, or after "--" of
+// a long one, or the first of an item. An argument meets only the rows of
+// its group, so "-d" meets two rows of the start-up's table, not eight.
+constexpr unsigned n_groups = 32;
+
+constexpr unsigned group_of(char c, bool long_option) {
+    return (static_cast<unsigned char>(c) + (long_option ? 7u : 0u)) % n_groups;
+}
+
+// The group of a row, or n_groups when its template is too short to fix
+// one, so that every argument of its kind must meet it.
+constexpr unsigned row_group(const row &r) {
+    const char *t = r.opt->templ;
+    bool long_option = r.whole && r.len > 1 && t[1] == '-';
+    unsigned at = unsigned(r.whole) + unsigned(long_option);
+    return r.len > at ? group_of(t[at], long_option) : n_groups;
+}
+
+// The group of an argument of kind `whole`: an item is never empty, and
+// a whole option is neither "-" nor "--", so the byte read is in it.
+inline unsigned arg_group(const char *arg, bool whole) {
+    bool long_option = whole && arg[1] == '-';
+    return group_of(arg[unsigned(whole) + unsigned(long_option)], long_option);
+}
+
 // A table as one parse reads it: rows already read and checked, and the
 // index of a large table (NULL for one scanned row by row).
 struct table_view {
     const row *v;
     const row_index *ix;
-    // A table scanned row by row: its rows of each kind (0: items, 1: whole
-    // options), one bit a row.
-    uint32_t kind_rows[2];
+    // A scanned table: per kind (0: items, 1: whole options) and group, its
+    // rows, one bit a row.
+    uint64_t groups[2][n_groups];
     // Per %s owner row, the copy this parse last put into its field: the
     // only string in that field that the parse may free. NULL for a table
     // without %s rows.
     char **stored;
 };
 
-// Tables up to this size are scanned row by row; larger ones are indexed.
-constexpr size_t small_table = 16;
+// Tables up to this size are read on the stack and may be scanned by
+// groups; a larger one is read into one block and indexed.
+constexpr size_t stack_rows = 64;
 
-// The view of a small table, its kinds sorted out.
+// Scanning a group costs a comparison per row in it; the index costs a
+// hash of each argument's key and, once per parse, its building. When
+// the table's names share their first byte, as "--opt1=%u", "--opt2=%u"
+// do, the rows crowd into one group, and from this many rows in one group
+// the index pays, at start-up size and beyond (bench/bench_threshold.cpp
+// measures it, building the parser with other values of this).
+#ifndef VANTOK_CROWDED_GROUP
+#define VANTOK_CROWDED_GROUP 7
+#endif
+constexpr int crowded_group = VANTOK_CROWDED_GROUP;
+
+// The view of a table of up to stack_rows rows, sorted into groups.
 constexpr table_view small_view(const row *v, size_t n, char **stored) {
     table_view t{};
     t.v = v;
     t.stored = stored;
-    for (size_t i = 0; i < n; i++)
-        t.kind_rows[v[i].whole] |= uint32_t(1) << i;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t bit = uint64_t(1) << i;
+        unsigned g = row_group(v[i]);
+        if (g < n_groups) {
+            t.groups[v[i].whole][g] |= bit;
+        } else {
+            for (uint64_t &rows : t.groups[v[i].whole])
+                rows |= bit;
+        }
+    }
     return t;
+}
+
+// Whether a table of up to stack_rows rows, sorted into groups, is
+// better indexed.
+constexpr bool worth_indexing(const table_view &t) {
+    for (const auto &kind : t.groups)
+        for (uint64_t rows : kind)
+            if (__builtin_popcountll(rows) >= crowded_group) return true;
+    return false;
 }
 
 // fuse_opt_parse once its table is read.
