@@ -123,31 +123,44 @@ TEST_P(ValueTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(Values, ValueTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Tables up to a size are scanned row by row, larger ones indexed by key:
-// both must parse alike. The first 16 rows of the table, parsed as they
-// are and again after rows that match nothing (of every form, so that
-// both the keyed and the scanned rows of the index are there), must give
+// A table is scanned by groups of rows, a group of seven rows or more is
+// looked up in an index instead, and a table of more than 64 rows is
+// indexed whole: all must parse alike. The first 16 rows of the table are
+// parsed as they are; then with rows that match nothing crowding the
+// groups of "uid=%u", "root=%s", "-p %u" and "--port=%u", so that the
+// arguments of those rows are looked up in the index and the others are
+// scanned; then after 60 rows that match nothing, of every form, so that
+// the whole table is indexed, keyed rows and scanned ones. Each must give
 // the same result for every command line above.
 TEST(Index, LargeTablesParseAsSmallOnes) {
     std::vector<fuse_opt> small(mirror_opts, mirror_opts + 16);
-    std::vector<fuse_opt> large = small;
+    std::vector<fuse_opt> crowded = small, large = small;
+    std::vector<std::string> crowding;
+    for (int row : {0, 2, 4, 5}) {
+        std::string t = small[size_t(row)].templ;
+        size_t at = t[0] != '-' ? 0 : t[1] == '-' ? 2 : 1; // the byte that picks the group
+        for (int i = 0; i < 6; i++)
+            crowding.push_back(t.substr(0, at + 1) + "\x01pad" + std::to_string(i));
+    }
+    for (const std::string &t : crowding)
+        crowded.push_back(FUSE_OPT_KEY(t.c_str(), FUSE_OPT_KEY_DISCARD));
     static const char *const padding[] = {"\x01pad=%u", "-\x01pad",  "-\x01p %s",
                                           "\x01%s",     "-\x01pad=", "\x01pad"};
-    for (int i = 0; i < 24; i++)
+    for (int i = 0; i < 60; i++)
         large.push_back(FUSE_OPT_KEY(padding[i % 6], FUSE_OPT_KEY_DISCARD));
-    small.push_back(FUSE_OPT_END);
-    large.push_back(FUSE_OPT_END);
+    const std::vector<fuse_opt> *tables[] = {&small, &crowded, &large};
+    for (std::vector<fuse_opt> *t : {&small, &crowded, &large})
+        t->push_back(FUSE_OPT_END);
     for (const value_case &tc : cases) {
-        std::string outcome[2];
-        for (int t = 0; t < 2; t++) {
+        std::string outcome[3];
+        for (int t = 0; t < 3; t++) {
             caller_args in(tc.argv);
             strings calls;
             mirror_cfg cfg{};
             cfg.calls = &calls;
             int rc = 0;
-            streams io = capture([&] {
-                rc = fuse_opt_parse(&in.args, &cfg, (t ? large : small).data(), mirror_proc);
-            });
+            streams io = capture(
+                [&] { rc = fuse_opt_parse(&in.args, &cfg, tables[t]->data(), mirror_proc); });
             outcome[t] = std::to_string(rc) + "|" + describe(cfg) + "|" + io.err;
             for (const std::string &c : calls)
                 outcome[t] += "|" + c;
@@ -157,7 +170,8 @@ TEST(Index, LargeTablesParseAsSmallOnes) {
             std::free(cfg.root);
             fuse_opt_free_args(&in.args);
         }
-        EXPECT_EQ(outcome[1], outcome[0]) << tc.name;
+        EXPECT_EQ(outcome[1], outcome[0]) << tc.name << ", crowded groups";
+        EXPECT_EQ(outcome[2], outcome[0]) << tc.name << ", indexed whole";
     }
 }
 

@@ -61,7 +61,11 @@ constexpr bool has_conversions() {
 static_assert(!has_conversions(), "the start-up table stores only ints");
 static constexpr vantok_impl::table_view lowlevel_view =
     vantok_impl::small_view(lowlevel_read.data(), lowlevel_read.size(), nullptr);
-static_assert(!vantok_impl::worth_indexing(lowlevel_view), "the start-up table is not indexed");
+constexpr bool crowded() {
+    vantok_impl::table_view t = lowlevel_view;
+    return vantok_impl::mark_crowded(t);
+}
+static_assert(!crowded(), "the start-up table needs no index");
 
 static int vantok_lowlevel_opt_proc(void *data, const char *arg, int key, fuse_args *outargs) {
     (void)outargs;

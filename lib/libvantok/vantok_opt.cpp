@@ -111,13 +111,15 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
     char **strings_stored = n_strings ? stored : nullptr;
     if (n <= vantok_impl::stack_rows) {
         *view = vantok_impl::small_view(t.v, n, strings_stored);
-        if (!vantok_impl::worth_indexing(*view)) return true;
+        if (!vantok_impl::mark_crowded(*view)) return true;
+    } else {
+        *view = {};
+        view->v = t.v;
+        view->stored = strings_stored;
+        view->indexed[0] = view->indexed[1] = ~uint32_t(0);
     }
     vantok_impl::build_index(t.ix, t.v, uint32_t(n), index_mem);
-    *view = {};
-    view->v = t.v;
     view->ix = &t.ix;
-    view->stored = strings_stored;
     return true;
 }
 
@@ -296,11 +298,11 @@ static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
 // item (`at` NULL), in table order: -1 to fail, 0 to drop, 1 to keep.
 static inline int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
     const vantok_impl::table_view &t = c.table;
-    if (t.ix) return apply_indexed(c, arg, at);
     bool whole = at != nullptr;
+    unsigned g = vantok_impl::arg_group(arg, whole);
+    if (t.indexed[whole] >> g & 1) return apply_indexed(c, arg, at);
     applied a;
-    for (uint64_t rows = t.groups[whole][vantok_impl::arg_group(arg, whole)]; rows;
-         rows &= rows - 1)
+    for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
         if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, at, a) < 0) return -1;
     return finish(c, arg, a);
 }

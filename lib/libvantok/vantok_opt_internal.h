@@ -121,20 +121,12 @@ inline hit match(const row &r, const char *arg, const char **value) {
     for (unsigned i = 0; i < r.len; i++)
         if (arg[i] != t[i]) return hit::none;
     const char *rest = arg + r.len;
-    switch (r.how) {
-    case form::exact:
-        return *rest ? hit::none : hit::here;
-    case form::prefix:
-        return hit::here;
-    case form::value:
-        *value = rest;
-        return hit::here;
-    case form::spaced:
-        if (!*rest) return hit::next;
-        *value = rest;
-        return hit::here;
-    }
-    return hit::none;
+    // Most rows are exact, so they are told first.
+    if (r.how == form::exact) return *rest ? hit::none : hit::here;
+    if (r.how == form::prefix) return hit::here;
+    if (r.how == form::spaced && !*rest) return hit::next;
+    *value = rest; // form::value, or form::spaced with the value joined
+    return hit::here;
 }
 
 // The rows that an argument can match, found without meeting the others,
@@ -241,9 +233,13 @@ inline unsigned arg_group(const char *arg, bool whole) {
 struct table_view {
     const row *v;
     const row_index *ix;
-    // A scanned table: per kind (0: items, 1: whole options) and group, its
-    // rows, one bit a row.
+    // A table of up to stack_rows rows: per kind (0: items, 1: whole
+    // options) and group, its rows, one bit a row.
     uint64_t groups[2][n_groups];
+    // Per kind, one bit a group: the groups whose arguments look their
+    // rows up in the index instead (every group, in a table of more than
+    // stack_rows rows).
+    uint32_t indexed[2];
     // Per %s owner row, the copy this parse last put into its field: the
     // only string in that field that the parse may free. NULL for a table
     // without %s rows.
@@ -283,13 +279,16 @@ constexpr table_view small_view(const row *v, size_t n, char **stored) {
     return t;
 }
 
-// Whether a table of up to stack_rows rows, sorted into groups, is
-// better indexed.
-constexpr bool worth_indexing(const table_view &t) {
-    for (const auto &kind : t.groups)
-        for (uint64_t rows : kind)
-            if (__builtin_popcountll(rows) >= crowded_group) return true;
-    return false;
+// Marks the groups of a table of up to stack_rows rows, sorted into
+// groups, whose rows are better looked up in the index, and tells whether
+// there are any.
+constexpr bool mark_crowded(table_view &t) {
+    static_assert(n_groups <= 32, "a group's bit in table_view::indexed");
+    for (int kind = 0; kind < 2; kind++)
+        for (unsigned g = 0; g < n_groups; g++)
+            if (__builtin_popcountll(t.groups[kind][g]) >= crowded_group)
+                t.indexed[kind] |= uint32_t(1) << g;
+    return t.indexed[0] || t.indexed[1];
 }
 
 // fuse_opt_parse once its table is read.
