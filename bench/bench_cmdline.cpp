@@ -179,10 +179,10 @@ const int registered = [] {
         {"owning",   parse_getopt<true>,  nullptr               },
         {"baseline", parse_getopt<false>, nullptr               },
     };
-    register_side_by_side("consumed_flags", consumed_flags, 100000, sides, 1);
-    register_side_by_side("kept_items", kept_items, 100000, sides, 1);
-    register_side_by_side("kept_options", kept_options, 100000, sides, 1);
-    register_side_by_side("typical", typical, 1, sides, 1000);
+    register_side_by_side("floor/consumed_flags", consumed_flags, 100000, sides, 1);
+    register_side_by_side("floor/kept_items", kept_items, 100000, sides, 1);
+    register_side_by_side("floor/kept_options", kept_options, 100000, sides, 1);
+    register_side_by_side("floor/typical", typical, 1, sides, 1000);
     return 0;
 }();
 

@@ -651,10 +651,11 @@ void side_by_side(benchmark::State &state, make_fn make, const std::vector<side>
     workload w = make(size_t(state.range(0)));
     outcome want = sides[0].observe(w), got = sides[1].observe(w);
     if (want.rc != 0) {
-        state.SkipWithError("vantok's parse failed");
+        state.SkipWithError((std::string(sides[0].name) + "'s parse failed").c_str());
     } else if (!(want == got)) {
-        state.SkipWithError(
-            ("the floor differs from vantok: " + first_difference(want, got)).c_str());
+        state.SkipWithError((std::string(sides[1].name) + " differs from " + sides[0].name + ": " +
+                             first_difference(want, got))
+                                .c_str());
     }
     using clock = std::chrono::steady_clock;
     std::vector<double> best(sides.size(), std::numeric_limits<double>::infinity());
@@ -679,7 +680,7 @@ void side_by_side(benchmark::State &state, make_fn make, const std::vector<side>
 
 void register_side_by_side(const char *name, make_fn make, long size, std::vector<side> sides,
                            int reps, int rounds) {
-    benchmark::RegisterBenchmark((std::string("floor/") + name).c_str(),
+    benchmark::RegisterBenchmark(name,
                                  [make, sides, reps, rounds](benchmark::State &s) {
                                      side_by_side(s, make, sides, reps, rounds);
                                  })
@@ -691,7 +692,7 @@ void register_side_by_side(const char *name, make_fn make, long size, std::vecto
 namespace {
 
 const int registered = [] {
-    register_side_by_side("fs_startup", fs_startup, 1,
+    register_side_by_side("floor/fs_startup", fs_startup, 1,
                           {
                               {"vantok", startup_run<false>, startup_observe<false>},
                               {"floor",  startup_run<true>,  startup_observe<true> },

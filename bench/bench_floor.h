@@ -51,8 +51,8 @@ struct side {
     observe_fn observe; // NULL for sides that are not checked
 };
 
-// Registers "floor/<name>/<size>": sides[0] (vantok) and sides[1] (the
-// floor) are checked to give the same outcome; then every side is timed,
+// Registers "<name>/<size>": sides[0] (vantok) and sides[1] (the floor,
+// or another build of vantok) are checked to give the same outcome; then every side is timed,
 // in a rotating order, over `rounds` rounds of `reps` parses each, and
 // the best round of each gives its ns_per_arg counter ("<side>_ns").
 void register_side_by_side(const char *name, make_fn make, long size, std::vector<side> sides,

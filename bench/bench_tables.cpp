@@ -3,8 +3,9 @@
 // getopt_long over the same 50 long options with a checked strtoul, and
 // getsubopt over the 50 item names with strdup into the same fields.
 // table_rows: the start-up's consumed flags parsed with fuse_opt_parse,
-// once with the start-up's 12 rows and once with 88 more rows of a file
-// system's, so that the cost of a larger table shows.
+// once with the start-up's 12 rows, once with 88 more rows of a file
+// system's and once with 988 more, so that the cost of a larger table
+// shows. values: "--n=%lf" against "--n=%u", on the same numbers.
 
 #include "bench_floor.h"
 
@@ -232,11 +233,25 @@ const fuse_opt startup_rows[] = {
     FUSE_OPT_KEY("fsname=", FUSE_OPT_KEY_KEEP),
 };
 
+// Past fs_table's 100 rows, flags "--wideK" into one field, for a table of
+// a thousand rows.
+const std::vector<std::string> &wide_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int k = 0; k < 1000; k++)
+            v.push_back("--wide" + std::to_string(k));
+        return v;
+    }();
+    return names;
+}
+
 std::vector<fuse_opt> table_of(size_t extra) {
     std::vector<fuse_opt> t(std::begin(startup_rows), std::end(startup_rows));
     const std::vector<fuse_opt> &more = fs().table;
     for (size_t i = 0; i < extra; i++) {
-        fuse_opt o = more[i];
+        fuse_opt o = i < more.size() - 1
+                         ? more[i]
+                         : fuse_opt{wide_names()[i].c_str(), int(offsetof(fs_record, num)), 1};
         o.offset += int(offsetof(flags_record, fs));
         t.push_back(o);
     }
@@ -263,6 +278,52 @@ template <size_t Extra> int parse_rows(workload &w) {
     return rc;
 }
 
+// ---- values: a floating value against an integer one ----
+
+struct value_record {
+    unsigned u;
+    double d;
+};
+
+const fuse_opt int_rows[] = {
+    {"--n=%u", int(offsetof(value_record, u)), 0},
+    FUSE_OPT_END,
+};
+const fuse_opt float_rows[] = {
+    {"--n=%lf", int(offsetof(value_record, d)), 0},
+    FUSE_OPT_END,
+};
+
+workload values(size_t n) {
+    workload w;
+    w.args.push_back("prog");
+    for (size_t i = 0; i < n; i++)
+        w.args.push_back("--n=" + std::to_string(i % 100000 + 1));
+    w.finish(n);
+    return w;
+}
+
+template <bool Float> outcome parse_value(workload &w, bool observe) {
+    fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+    value_record r{};
+    outcome o;
+    o.rc = fuse_opt_parse(&args, &r, Float ? float_rows : int_rows, nullptr);
+    benchmark::DoNotOptimize(r);
+    if (observe) {
+        o.list = list_words(args);
+        o.fields.push_back(std::to_string(Float ? static_cast<unsigned long>(r.d) : r.u));
+    }
+    fuse_opt_free_args(&args);
+    return o;
+}
+
+template <bool Float> int time_value(workload &w) {
+    return parse_value<Float>(w, false).rc;
+}
+template <bool Float> outcome observe_value(workload &w) {
+    return parse_value<Float>(w, true);
+}
+
 const int registered = [] {
     register_workload("fs_table", fs_table,
                       {
@@ -270,17 +331,25 @@ const int registered = [] {
                           {"owning", parse_fs_getopt}
     },
                       {1000, 10000, 100000}, 100000);
-    register_workload("table_rows", consumed_flags,
-                      {
-                          {"rows100", parse_rows<88>},
-                          {"rows12",  parse_rows<0> }
+    register_workload(
+        "table_rows", consumed_flags,
+        {
+            {"rows1000", parse_rows<988>},
+            {"rows100",  parse_rows<88> },
+            {"rows12",   parse_rows<0>  }
     },
-                      {1000, 100000}, 100000);
-    register_side_by_side("fs_table", fs_table, 100000,
+        {1000, 100000}, 100000);
+    register_side_by_side("floor/fs_table", fs_table, 100000,
                           {
                               {"vantok", fs_table_time<false>, fs_table_observe<false>},
                               {"floor",  fs_table_time<true>,  fs_table_observe<true> },
                               {"owning", parse_fs_getopt,      nullptr                },
+    },
+                          1);
+    register_side_by_side("values/float_vs_int", values, 100000,
+                          {
+                              {"int",   time_value<false>, observe_value<false>},
+                              {"float", time_value<true>,  observe_value<true> },
     },
                           1);
     return 0;

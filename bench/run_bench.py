@@ -79,10 +79,27 @@ def floor_table(floor):
     return lines
 
 
+def threshold_table(threshold):
+    kinds = [("flags", "short flags"), ("long_options", "long options"), ("items", "-o items")]
+    kinds = [k for k in kinds if any(key[0] == k[0] for key in threshold)]
+    sizes = sorted({key[2] for key in threshold})
+    lines = ["| rows | " + " | ".join(f"{label}, {n:,} args" for _, label in kinds for n in sizes)
+             + " |", "|---:|" + "---:|" * (len(kinds) * len(sizes))]
+    for rows in sorted({key[1] for key in threshold}):
+        cells = [threshold.get((k, rows, n)) for k, _ in kinds for n in sizes]
+        lines.append(f"| {rows} | " + " | ".join("" if c is None else f"{c:.2f}" for c in cells)
+                     + " |")
+    return ["Indexed / scanned by groups, cost per argument with the table's reading, side by "
+            "side (below 1: the index pays). Short flags take one group each; the long options "
+            "(`--optK=%u`) and items (`itemK=%u`) all crowd into one.", ""] + lines
+
+
 def table(data):
     cost = {}    # (who, workload) -> {size: ns per argument}
     memory = {}  # workload -> counters
     floor = {}   # workload -> counters of the side-by-side run
+    threshold = {}  # (kind, rows, arguments) -> index cost / scan cost
+    values = None   # a floating value against an integer one, side by side
     for b in data["benchmarks"]:
         if b.get("aggregate_name") not in (None, "median"):
             continue
@@ -91,6 +108,12 @@ def table(data):
         if parts[0] == "floor":
             if "vantok_ns" in b:
                 floor[parts[1]] = b
+        elif parts[0] == "values":
+            if "float_ns" in b:
+                values = b
+        elif parts[0] == "threshold":
+            if "index_ns" in b:
+                threshold[(parts[1], int(parts[2]), int(parts[3]))] = b["index_ns"] / b["scan_ns"]
         elif parts[0] == "memory":
             memory[parts[1]] = b
         else:
@@ -132,11 +155,21 @@ def table(data):
             lines.append(f"| {w}, {lo:,} to {hi:,} | {v[hi] / v[lo]:.2f}x | {o[hi] / o[lo]:.2f}x |")
     if ("rows100", "table_rows") in cost:
         lines.append("")
-        lines.append("| consumed flags, fuse_opt_parse | size | 100-row table / 12-row table |")
-        lines.append("|---|---:|---:|")
+        lines.append("| consumed flags, fuse_opt_parse | size | 100-row table / 12-row table | "
+                     "1,000-row table / 12-row table |")
+        lines.append("|---|---:|---:|---:|")
         big, small = cost[("rows100", "table_rows")], cost[("rows12", "table_rows")]
+        huge = cost.get(("rows1000", "table_rows"), {})
         for n in sorted(big):
-            lines.append(f"| table_rows | {n:,} | {big[n] / small[n]:.2f} |")
+            vs_huge = f"{huge[n] / small[n]:.2f}" if n in huge else ""
+            lines.append(f"| table_rows | {n:,} | {big[n] / small[n]:.2f} | {vs_huge} |")
+    if values:
+        lines.append("")
+        lines.append(f"A `%lf` value costs {values['float_ns'] / values['int_ns']:.2f} times "
+                     f"a `%u` value (`--n=N`, 100,000 arguments, side by side).")
+    if threshold:
+        lines.append("")
+        lines += threshold_table(threshold)
     lines.append("")
     lines.append("| workload | size | peak bytes held by a parse / bytes of its input |")
     lines.append("|---|---:|---:|")
