@@ -445,6 +445,40 @@ TEST(Conversion, ReadsFloatingValues) {
     }
 }
 
+// Short decimals take a quicker way than long ones; both must give the
+// correctly rounded value, as strtof and strtod do in the C locale. The
+// mantissas reach the edges of float's and double's exact integers, and
+// the point moves from none to past the powers of ten each holds exactly.
+TEST(Conversion, ShortAndLongDecimalsRoundAlike) {
+    const char *mantissas[] = {"0",
+                               "1",
+                               "7",
+                               "99",
+                               "12345",
+                               "16777215",
+                               "16777216",
+                               "16777217",
+                               "33554433",
+                               "123456789",
+                               "4294967297",
+                               "9007199254740991",
+                               "9007199254740992",
+                               "9007199254740993",
+                               "123456789012345678"};
+    for (const char *m : mantissas)
+        for (size_t point = 0; point <= 25; point++)
+            for (const char *sign : {"", "-", "+"}) {
+                std::string digits = m;
+                while (digits.size() < point)
+                    digits.insert(0, "0");
+                std::string text = sign + (point ? digits.substr(0, digits.size() - point) + "." +
+                                                       digits.substr(digits.size() - point)
+                                                 : digits);
+                expect_conversion<float, float>("f", text, std::strtof(text.c_str(), nullptr));
+                expect_conversion<double, double>("lf", text, std::strtod(text.c_str(), nullptr));
+            }
+}
+
 TEST(Conversion, ValuesAreCheckedEvenWithoutARecord) {
     caller_args good({"prog", "-p", "12", "-r", "/x"});
     ASSERT_EQ(fuse_opt_parse(&good.args, nullptr, mirror_opts, nullptr), 0);

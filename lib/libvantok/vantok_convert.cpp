@@ -65,11 +65,51 @@ template <typename T, int Base> bad_value convert_int(const char *s, void *field
     return bad_value::none;
 }
 
+// Most floating values are short decimals ("1.5", "30"): digits that fit
+// the type's mantissa, over a power of ten that the type holds exactly.
+// One division then gives the correctly rounded value, the one from_chars
+// gives, at a fraction of its cost. Reads the whole of `s` in one pass;
+// false for anything else, which takes the full reading.
+template <typename T> bool short_decimal(const char *s, T *v) {
+    constexpr int mantissa = std::numeric_limits<T>::digits;
+    constexpr int exact_powers = mantissa == 24 ? 10 : 22; // 10^k = 2^k 5^k, 5^k < 2^mantissa
+    static_assert(mantissa == 24 || mantissa == 53, "float or double");
+    constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') s++;
+    uint64_t m = 0;
+    int fraction = 0;
+    bool digits = false, point = false;
+    for (; *s; s++) {
+        if (*s == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!is_decimal(*s)) return false;
+        digits = true;
+        m = m * 10 + uint64_t(*s - '0');
+        if (m >> mantissa) return false;
+        fraction += point;
+    }
+    if (!digits || fraction > exact_powers) return false;
+    T x = T(m) / powers[fraction];
+    *v = negative ? -x : x;
+    return true;
+}
+
 // A floating value is decimal, as C writes it, with '.' as the point
 // whatever the locale: [+-]? (D+ ('.' D*)? | '.' D+) ([eE] [+-]? D+)?. No
 // white space, no inf or nan, no hexadecimal. A value that overflows the
 // type, or a non-zero one that would round to zero, is out of range.
 template <typename T> bad_value convert_float(const char *s, void *field) {
+    if constexpr (!std::is_same_v<T, long double>) {
+        T v;
+        if (short_decimal(s, &v)) {
+            std::memcpy(field, &v, sizeof v);
+            return bad_value::none;
+        }
+    }
     const char *p = s;
     if (*p == '+' || *p == '-') p++;
     bool digits = false, nonzero = false;
