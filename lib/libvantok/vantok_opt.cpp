@@ -250,8 +250,8 @@ __attribute__((noinline)) static int apply_match(parse_ctx &c, const vantok_impl
 
 // One row's effect: -1 to fail, 0 when it does not match, 1 when it did.
 // Storing an int, what most matches do, costs no call.
-static inline int apply_row(parse_ctx &c, const vantok_impl::row &r, const char *arg, option_at *at,
-                            applied &a) {
+__attribute__((always_inline)) static inline int
+apply_row(parse_ctx &c, const vantok_impl::row &r, const char *arg, option_at *at, applied &a) {
     const char *value;
     hit h = vantok_impl::match(r, arg, &value);
     if (h == hit::none) return 0;
@@ -296,7 +296,8 @@ static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
 
 // Applies every row that matches a whole option (`at` set) or an "-o"
 // item (`at` NULL), in table order: -1 to fail, 0 to drop, 1 to keep.
-static inline int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
+__attribute__((always_inline)) static inline int apply_rows(parse_ctx &c, const char *arg,
+                                                            option_at *at) {
     const vantok_impl::table_view &t = c.table;
     bool whole = at != nullptr;
     unsigned g = vantok_impl::arg_group(arg, whole);
@@ -305,6 +306,11 @@ static inline int apply_rows(parse_ctx &c, const char *arg, option_at *at) {
     for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
         if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, at, a) < 0) return -1;
     return finish(c, arg, a);
+}
+
+// apply_rows for an "-o" item, compiled on its own for that kind.
+__attribute__((noinline)) static int apply_item_rows(parse_ctx &c, const char *item) {
+    return apply_rows(c, item, nullptr);
 }
 
 // The bytes that end a run of plain text in an "-o" list.
@@ -333,21 +339,21 @@ static bool parse_list(parse_ctx &c, const char *list) {
         size_t w = start, specials = 0;
         // Items are a few bytes long: copied byte by byte as they are read.
         // Only an escape can put a ',' or '\\' into an item.
-        for (char ch = *p;; ch = *++p) {
-            if (!ends_plain[static_cast<unsigned char>(ch)]) {
-                buf[w++] = ch;
-                continue;
-            }
-            if (ch != '\\') break;
+        for (;;) {
+            char *to = buf + w;
+            while (!ends_plain[static_cast<unsigned char>(*p)])
+                *to++ = *p++;
+            w = size_t(to - buf);
+            if (*p != '\\') break;
             // "\c" stands for c, and a lone backslash at the end for itself.
-            if (p[1]) ch = *++p;
-            specials += vantok_impl::is_special(ch);
-            buf[w++] = ch;
+            if (p[1]) p++;
+            specials += vantok_impl::is_special(*p);
+            buf[w++] = *p++;
         }
         if (*p == ',') p++;
         if (w == start) continue;
         buf[w] = '\0';
-        int r = apply_rows(c, buf + start, nullptr);
+        int r = apply_item_rows(c, buf + start);
         if (r < 0) {
             if (buf != local) std::free(buf);
             return false;

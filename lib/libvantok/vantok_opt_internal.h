@@ -63,6 +63,19 @@ struct row {
     uint32_t owner;
 };
 
+// What ends a stretch of a template's text: 1 for the first '=', 2 for
+// the '%' or the end.
+struct text_ends {
+    unsigned char at[256];
+};
+constexpr text_ends make_text_ends() {
+    text_ends t{};
+    t.at[static_cast<unsigned char>('=')] = 1;
+    t.at[static_cast<unsigned char>('%')] = t.at[0] = 2;
+    return t;
+}
+constexpr text_ends ends_text = make_text_ends();
+
 // Reads a row in one pass over its template. constexpr, so that a table
 // known when vantok is compiled can be read then.
 constexpr row read_row(const fuse_opt &o) {
@@ -70,11 +83,11 @@ constexpr row read_row(const fuse_opt &o) {
     r.opt = &o;
     const char *t = o.templ;
     size_t text = 0, eq = 0; // eq: one past the first '=', or 0
-    while (t[text] && t[text] != '%' && t[text] != '=')
+    while (!ends_text.at[static_cast<unsigned char>(t[text])])
         text++;
     if (t[text] == '=') {
         eq = ++text;
-        while (t[text] && t[text] != '%')
+        while (ends_text.at[static_cast<unsigned char>(t[text])] < 2)
             text++;
     }
     r.has_conversion = t[text] == '%';
@@ -279,6 +292,14 @@ constexpr table_view small_view(const row *v, size_t n, char **stored) {
     return t;
 }
 
+// The rows of a group: one step a row, and every row is in one group.
+constexpr int count_rows(uint64_t rows) {
+    int n = 0;
+    for (; rows; rows &= rows - 1)
+        n++;
+    return n;
+}
+
 // Marks the groups of a table of up to stack_rows rows, sorted into
 // groups, whose rows are better looked up in the index, and tells whether
 // there are any.
@@ -286,8 +307,7 @@ constexpr bool mark_crowded(table_view &t) {
     static_assert(n_groups <= 32, "a group's bit in table_view::indexed");
     for (int kind = 0; kind < 2; kind++)
         for (unsigned g = 0; g < n_groups; g++)
-            if (__builtin_popcountll(t.groups[kind][g]) >= crowded_group)
-                t.indexed[kind] |= uint32_t(1) << g;
+            if (count_rows(t.groups[kind][g]) >= crowded_group) t.indexed[kind] |= uint32_t(1) << g;
     return t.indexed[0] || t.indexed[1];
 }
 
