@@ -1,10 +1,12 @@
 // threads_test.cpp - the library keeps no state between or during calls,
-// so parses on different threads cannot meet. The ThreadSanitizer build
-// runs this test to catch any that would.
+// so parses on different threads cannot meet; the log handler, its one
+// process-wide setting, may change while they run. The ThreadSanitizer
+// build runs these tests to catch any race.
 
 #include "mirror_table.h"
 #include "test_support.h"
 
+#include <fuse_log.h>
 #include <fuse_lowlevel.h>
 
 #include <atomic>
@@ -58,6 +60,46 @@ TEST(Threads, SixteenStartUpsAtOnceEachGetTheirOwnResult) {
         th.join();
     for (int t = 0; t < n; t++)
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+std::atomic<int> logged_a{0}, logged_b{0};
+
+void count_a(enum fuse_log_level, const char *, va_list) {
+    logged_a++;
+}
+void count_b(enum fuse_log_level, const char *, va_list) {
+    logged_b++;
+}
+
+// Threads whose command lines fail, while another switches the handler:
+// each message reaches one handler or the other, none is lost.
+TEST(Threads, HandlerChangesWhileOthersParse) {
+    constexpr int n = 8, runs = 500;
+    std::atomic<bool> go{false}, done{false};
+    fuse_set_log_func(count_a);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; t++)
+        threads.emplace_back([&go] {
+            while (!go)
+                std::this_thread::yield();
+            for (int run = 0; run < runs; run++) {
+                caller_args in({"/usr/bin/mirrorfs", "/mnt/a", "/mnt/b"});
+                fuse_cmdline_opts opts;
+                EXPECT_EQ(fuse_parse_cmdline(&in.args, &opts), -1);
+                std::free(opts.mountpoint);
+            }
+        });
+    std::thread switcher([&] {
+        for (bool a = false; !done; a = !a)
+            fuse_set_log_func(a ? count_a : count_b);
+    });
+    go = true;
+    for (std::thread &th : threads)
+        th.join();
+    done = true;
+    switcher.join();
+    fuse_set_log_func(nullptr);
+    EXPECT_EQ(logged_a + logged_b, n * runs);
 }
 
 } // namespace
