@@ -48,10 +48,23 @@ pkg-config)
     *) echo "libdir outside the prefix: the .pc names it as it is"; exit 77 ;;
     esac
     unset PKG_CONFIG_SYSROOT_DIR
+    # A static library links its C++ runtime through Libs.private, which
+    # only --static gives; a C client is linked by the C driver, which
+    # does not bring that runtime itself.
+    static=
+    [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ] && static=--static
     for lib in "$stage$VANTOK_LIBDIR" "$moved/$libdir"; do
-        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs vantok)
+        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config $static --cflags --libs vantok)
         echo "pkg-config in $lib: $flags"
         case $flags in *"-L$lib/"*) ;; *) fail "the flags do not point into $lib" ;; esac
+        # One version, from one place: the package's and the library's own.
+        pc_version=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --modversion vantok)
+        lib_version=$(LD_LIBRARY_PATH=$lib "$stage$VANTOK_PREFIX"/bin/vantok_example --version |
+            sed -n 's/^vantok version //p')
+        [ "$pc_version" = "$lib_version" ] ||
+            fail "vantok.pc says $pc_version, fuse_pkgversion() $lib_version"
+        grep -q "set(PACKAGE_VERSION \"$pc_version\")" "$lib"/cmake/vantok/vantokConfigVersion.cmake ||
+            fail "the CMake package's version is not $pc_version"
         for client in c_api c_opt; do
             # shellcheck disable=SC2086
             cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/${client}_test.c \
