@@ -150,6 +150,40 @@ template <typename T> bool read_integer(const std::string &v, int base, T *out) 
     return true;
 }
 
+// The value a floating conversion gives: the documented grammar, checked
+// here character by character, then the number as strtod reads it in the
+// C locale; infinite, or zero from non-zero digits, is out of range.
+template <typename T> bool read_float(const std::string &v, T *out) {
+    auto digit = [&](size_t i) { return i < v.size() && v[i] >= '0' && v[i] <= '9'; };
+    size_t p = 0, mantissa_digits = 0;
+    bool nonzero = false;
+    if (p < v.size() && (v[p] == '+' || v[p] == '-')) p++;
+    for (; digit(p); p++, mantissa_digits++)
+        nonzero |= v[p] != '0';
+    if (p < v.size() && v[p] == '.')
+        for (p++; digit(p); p++, mantissa_digits++)
+            nonzero |= v[p] != '0';
+    if (!mantissa_digits) return false;
+    if (p < v.size() && (v[p] == 'e' || v[p] == 'E')) {
+        p++;
+        if (p < v.size() && (v[p] == '+' || v[p] == '-')) p++;
+        if (!digit(p)) return false;
+        while (digit(p))
+            p++;
+    }
+    if (p != v.size()) return false;
+    T n;
+    if constexpr (std::is_same_v<T, float>)
+        n = std::strtof(v.c_str(), nullptr);
+    else if constexpr (std::is_same_v<T, double>)
+        n = std::strtod(v.c_str(), nullptr);
+    else
+        n = std::strtold(v.c_str(), nullptr);
+    if (n - n != 0 || (nonzero && n == 0)) return false; // inf, or rounded to zero
+    *out = n;
+    return true;
+}
+
 // An input list owned by the target: the strings of `pieces` and a
 // NULL-terminated vector over them, so that both can be checked after.
 struct input {

@@ -283,6 +283,65 @@ TEST_P(AllocFail, ValueTablesSurviveEveryAllocationFailure) {
     }
 }
 
+// Floating rows: whatever the conversion allocates inside the C++
+// runtime, a failure is a failed parse with nothing left behind, and a
+// parse that succeeds stores exactly the values of the run without
+// failures.
+TEST_P(AllocFail, FloatingRowsSurviveEveryAllocationFailure) {
+    bool persistent = GetParam();
+    struct audio {
+        float gain;
+        double timeout;
+        long double drift;
+    };
+    const fuse_opt table[] = {
+        {"gain=%f",       int(offsetof(audio, gain)),    0},
+        {"--timeout=%lf", int(offsetof(audio, timeout)), 0},
+        {"-w %lg",        int(offsetof(audio, timeout)), 0},
+        {"drift=%Le",     int(offsetof(audio, drift)),   0},
+        FUSE_OPT_END,
+    };
+    const std::vector<std::vector<const char *>> lines = {
+        {"prog",  "-o", "gain=0.5,drift=1e-4000,ro", "--timeout=2.5", "/mnt"},
+        {"prog", "-w",     "1e3",                           "-o", "drift=-3.25L"},
+        {"prog",  "-o","drift=1.5,gain=1e39"},
+    };
+    for (const auto &argv : lines) {
+        audio base_cfg{};
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            audio cfg{};
+            int rc = 0;
+            capture([&] {
+                start_tracking(n, persistent);
+                rc = fuse_opt_parse(&in.args, &cfg, table, nullptr);
+                stop_failing();
+            });
+            long failed = hook.failed;
+            fuse_opt_free_args(&in.args);
+            size_t leaked = stop_tracking();
+            std::string where = argv[2] + std::string(" ... allocation ") + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (n == 0) {
+                base_rc = rc;
+                base_cfg = cfg;
+            } else if (rc == 0) {
+                EXPECT_EQ(cfg.gain, base_cfg.gain) << where;
+                EXPECT_EQ(cfg.timeout, base_cfg.timeout) << where;
+                EXPECT_EQ(cfg.drift, base_cfg.drift) << where;
+            } else {
+                EXPECT_EQ(rc, -1) << where;
+            }
+            if (n > 0 && failed == 0) {
+                EXPECT_EQ(rc, base_rc) << where;
+                break;
+            }
+        }
+    }
+}
+
 TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
     bool persistent = GetParam();
     for (long n = 1;; n++) {
