@@ -1,7 +1,8 @@
 // fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row, value rows
-// (integer, floating, string) among them, in a table large enough to be indexed, and a processor
-// that the input drives. The input's first byte says how many decision bytes follow for the
-// processor (0: -1, 1-3: drop, else keep); the rest, split on NUL, is argv.
+// (integer, floating, string) among them, in a table large enough to be
+// indexed, and a processor that the input drives. The input's first byte
+// says how many decision bytes follow for the processor (0: -1, 1-3:
+// drop, else keep); the rest, split on NUL, is argv.
 #include "model.h"
 
 #include <cstddef>
