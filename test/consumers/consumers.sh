@@ -65,7 +65,7 @@ pkg-config)
             fail "vantok.pc says $pc_version, fuse_pkgversion() $lib_version"
         grep -q "set(PACKAGE_VERSION \"$pc_version\")" "$lib"/cmake/vantok/vantokConfigVersion.cmake ||
             fail "the CMake package's version is not $pc_version"
-        for client in c_api c_opt; do
+        for client in c_api c_opt c_daemon; do
             # shellcheck disable=SC2086
             cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/${client}_test.c \
                 $flags -o "$VANTOK_WORK"/$client
