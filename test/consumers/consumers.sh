@@ -18,7 +18,8 @@ stage)
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
-        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7; do
+        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7 \
+        "$VANTOK_MANDIR"/man7/vantok-mount-options.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
     # `man NAME` finds a page for every function the library exports.
