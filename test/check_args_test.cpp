@@ -95,6 +95,8 @@ const check_case cases[] = {
      {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
     {"users_own_value", config, {}, {"myfs", "-o", "blocksize=1M"}, -1,
      {"fuse: unknown option '-o blocksize=1M'; did you mean '-o blockSize=1M'?\n"}},
+    {"empty_value_is_none", mirror, {}, {"myfs", "-o", "uidd="}, -1,
+     {"fuse: unknown option '-o uidd='; did you mean '-o uid=VALUE'?\n"}},
     {"spaced_long_form", mirror, {}, {"myfs", "--port", "22"}, -1,
      {"fuse: unknown option '--port'; did you mean '--port=VALUE'?\n"}},
 
