@@ -125,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<std::string> spaced = model::spaced_options(table);
     model::reading r = model::read(in.args, spaced);
 
+    // The last-stage check reads the list as the parse does, before it and
+    // on what it leaves.
+    model::check_unknowns(in.args, r, table);
+
     int rc = fuse_opt_parse(&in.args, &s, table, proc);
     model::check_untouched(in, before);
     check(rc == 0 || rc == -1, "result is 0 or -1");
@@ -190,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         model::check_shape(in.args, in);
         check(model::read(in.args, spaced).events == kept, "output holds what was kept, in order");
         model::check_reparse(in.args, table);
+        model::check_unknowns(in.args, model::read(in.args, spaced), table);
     }
     if (s.r.s != initial_s) std::free(s.r.s);
     fuse_opt_free_args(&in.args);

@@ -8,6 +8,7 @@
 
 #include <fuse_log.h>
 #include <fuse_lowlevel.h>
+#include <vantok.h>
 
 #include <atomic>
 #include <thread>
@@ -17,7 +18,7 @@ using namespace vantok_test;
 namespace {
 
 // One thread's start-up, done many times: the file system's own table
-// first, then fuse_parse_cmdline on what is left. Returns the number of
+// first, then fuse_parse_cmdline on what is left, then the last check. Returns the number of
 // runs whose result differed from what the thread's command line means.
 int start_up_many_times(int t, const std::atomic<bool> &go) {
     std::string uid = "uid=" + std::to_string(t), root = "/srv/" + std::to_string(t);
@@ -28,6 +29,8 @@ int start_up_many_times(int t, const std::atomic<bool> &go) {
         root.c_str(),        "-d", "-u",          "someone", mnt.c_str()};
     const strings expected_out = {"/usr/bin/mirrorfs", "-oro,allow_other",
                                   "-ofsname=vantok:mirrorfs"};
+    const fuse_opt *const tables[] = {mirror_opts, nullptr};
+    const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
     int wrong = 0;
     while (!go) // start together, so that the parses overlap
         std::this_thread::yield();
@@ -36,7 +39,8 @@ int start_up_many_times(int t, const std::atomic<bool> &go) {
         mirror_cfg cfg{};
         fuse_cmdline_opts opts;
         bool ok = fuse_opt_parse(&in.args, &cfg, mirror_opts, mirror_proc) == 0 &&
-                  fuse_parse_cmdline(&in.args, &opts) == 0;
+                  fuse_parse_cmdline(&in.args, &opts) == 0 &&
+                  vantok_opt_check_args(&in.args, tables, pass) == 0;
         ok = ok && cfg.uid == unsigned(t) && cfg.port == unsigned(1000 + t) && cfg.ro == 1 &&
              cfg.root && root == cfg.root && opts.debug == 1 && opts.mountpoint &&
              mnt == opts.mountpoint && list_of(in.args) == expected_out;
