@@ -81,8 +81,9 @@ int main(int argc, char *argv[]) {
     if (opts.show_help) {
         usage(args.argv[0]);
     } else if (opts.show_version) {
+        printf("demo version 1.0\n");
+        printf("vantok version %s\n", fuse_pkgversion());
         fuse_lowlevel_version();
-        printf("vantok version %s\n", VANTOK_VERSION);
     } else {
         printf("demo options:\n");
         printf("  uid:              %u\n", cfg.uid);

@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         model::check_shape(in.args, in);
         check(model::read(in.args).events == kept, "output holds what was kept, in order");
         model::check_reparse(in.args);
+        // What is left for the mount: the module's own options are known.
+        model::check_unknowns(in.args, model::read(in.args), nullptr);
     } else {
         check(in.args.argv == (in.pieces.empty() ? nullptr : in.ptrs.data()) && !in.args.allocated,
               "failure leaves args as given");

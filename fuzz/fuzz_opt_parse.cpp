@@ -1,8 +1,8 @@
 // fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row, value rows
-// among them, in a table large enough to be indexed, and a processor that
-// the input drives. The input's first
-// byte says how many decision bytes follow for the processor (0: -1,
-// 1-3: drop, else keep); the rest, split on NUL, is argv.
+// (integer, floating, string) among them, in a table large enough to be
+// indexed, and a processor that the input drives. The input's first byte
+// says how many decision bytes follow for the processor (0: -1, 1-3:
+// drop, else keep); the rest, split on NUL, is argv.
 #include "model.h"
 
 #include <cstddef>
@@ -18,6 +18,8 @@ struct rec {
     long l;
     short h;
     char *s;
+    float fl;
+    double d;
 };
 
 const char initial_s[] = "init"; // a literal default: freeing it would crash
@@ -46,6 +48,8 @@ const fuse_opt table[] = {
     VALUE("-n %ld", l),
     FIELD("-n", 2, 7),
     VALUE("small=%hi", h),
+    VALUE("ratio=%f", fl),
+    VALUE("--wait=%lg", d),
     VALUE("name=%s", s),
     VALUE("--name=%s", s),
     VALUE("-s %s", s),
@@ -99,6 +103,8 @@ bool apply_field(const fuse_opt &o, const std::string &value, expected_rec &e) {
     if (off == int(offsetof(rec, u))) return model::read_integer(value, 10, &e.r.u);
     if (off == int(offsetof(rec, l))) return model::read_integer(value, 10, &e.r.l);
     if (off == int(offsetof(rec, h))) return model::read_integer(value, 0, &e.r.h);
+    if (off == int(offsetof(rec, fl))) return model::read_float(value, &e.r.fl);
+    if (off == int(offsetof(rec, d))) return model::read_float(value, &e.r.d);
     e.s = value;
     return true;
 }
@@ -118,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> before = in.pieces;
     const std::vector<std::string> spaced = model::spaced_options(table);
     model::reading r = model::read(in.args, spaced);
+
+    // The last-stage check reads the list as the parse does, before it and
+    // on what it leaves.
+    model::check_unknowns(in.args, r, table);
 
     int rc = fuse_opt_parse(&in.args, &s, table, proc);
     model::check_untouched(in, before);
@@ -175,13 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(next == s.calls.size(), "no processor call beyond the rows");
     check(rc == (failed || r.missing_list ? -1 : 0), "result as the rows say");
     check(std::memcmp(expect.r.f, s.r.f, sizeof s.r.f) == 0 && expect.r.u == s.r.u &&
-              expect.r.l == s.r.l && expect.r.h == s.r.h,
+              expect.r.l == s.r.l && expect.r.h == s.r.h &&
+              std::memcmp(&expect.r.fl, &s.r.fl, sizeof s.r.fl) == 0 &&
+              std::memcmp(&expect.r.d, &s.r.d, sizeof s.r.d) == 0,
           "fields as the rows say");
     check(s.r.s && expect.s == s.r.s, "string field holds the last value");
     if (rc == 0) {
         model::check_shape(in.args, in);
         check(model::read(in.args, spaced).events == kept, "output holds what was kept, in order");
         model::check_reparse(in.args, table);
+        model::check_unknowns(in.args, model::read(in.args, spaced), table);
     }
     if (s.r.s != initial_s) std::free(s.r.s);
     fuse_opt_free_args(&in.args);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <fuse_opt.h>
+#include <vantok.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -150,6 +152,40 @@ template <typename T> bool read_integer(const std::string &v, int base, T *out) 
     return true;
 }
 
+// The value a floating conversion gives: the documented grammar, checked
+// here character by character, then the number as strtod reads it in the
+// C locale; infinite, or zero from non-zero digits, is out of range.
+template <typename T> bool read_float(const std::string &v, T *out) {
+    auto digit = [&](size_t i) { return i < v.size() && v[i] >= '0' && v[i] <= '9'; };
+    size_t p = 0, mantissa_digits = 0;
+    bool nonzero = false;
+    if (p < v.size() && (v[p] == '+' || v[p] == '-')) p++;
+    for (; digit(p); p++, mantissa_digits++)
+        nonzero |= v[p] != '0';
+    if (p < v.size() && v[p] == '.')
+        for (p++; digit(p); p++, mantissa_digits++)
+            nonzero |= v[p] != '0';
+    if (!mantissa_digits) return false;
+    if (p < v.size() && (v[p] == 'e' || v[p] == 'E')) {
+        p++;
+        if (p < v.size() && (v[p] == '+' || v[p] == '-')) p++;
+        if (!digit(p)) return false;
+        while (digit(p))
+            p++;
+    }
+    if (p != v.size()) return false;
+    T n;
+    if constexpr (std::is_same_v<T, float>)
+        n = std::strtof(v.c_str(), nullptr);
+    else if constexpr (std::is_same_v<T, double>)
+        n = std::strtod(v.c_str(), nullptr);
+    else
+        n = std::strtold(v.c_str(), nullptr);
+    if (n - n != 0 || (nonzero && n == 0)) return false; // inf, or rounded to zero
+    *out = n;
+    return true;
+}
+
 // An input list owned by the target: the strings of `pieces` and a
 // NULL-terminated vector over them, so that both can be checked after.
 struct input {
@@ -225,6 +261,66 @@ inline void check_reparse(const fuse_args &out, const fuse_opt *table = nullptr)
     for (int i = 0; i < out.argc; i++)
         check(std::strcmp(again.argv[i], out.argv[i]) == 0, "second parse keeps the text");
     fuse_opt_free_args(&again);
+}
+
+// The options of fuse_parse_cmdline, which the last-stage check always
+// counts as known.
+constexpr const char *module_templates[] = {"-h", "--help", "-V",    "--version", "-d",
+                                            "-f", "-s",     "debug", "fsname="};
+
+// Where the handler below puts each line the library logs.
+inline std::vector<std::string> *&log_lines() {
+    static std::vector<std::string> *lines = nullptr;
+    return lines;
+}
+
+inline void record_log(fuse_log_level, const char *fmt, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string line(size_t(n > 0 ? n : 0), '\0');
+    std::vsnprintf(&line[0], line.size() + 1, fmt, again);
+    va_end(again);
+    log_lines()->push_back(line);
+}
+
+// vantok_opt_check_args on `args` against `table` must say what the
+// reading `r` of the same list says: a line for each option and item that
+// no row and no module option matches, in order, each the unknown as
+// written (an item unescaped) and then a suggestion or nothing; and -1
+// exactly when there is one.
+inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_opt *table) {
+    std::vector<std::string> expected;
+    for (const event &e : r.events) {
+        if (e.k == nonopt) continue;
+        bool known = false;
+        for (const fuse_opt *o = table; o && o->templ && !known; o++)
+            known = matches(o->templ, e);
+        for (const char *t : module_templates)
+            known = known || matches(t, e);
+        if (!known)
+            expected.push_back("fuse: unknown option '" + std::string(e.k == item ? "-o " : "") +
+                               e.text + "'");
+    }
+    const fuse_opt *const tables[] = {table, nullptr};
+    std::vector<std::string> lines;
+    log_lines() = &lines;
+    fuse_set_log_func(record_log);
+    int rc = vantok_opt_check_args(&args, table ? tables : nullptr, nullptr);
+    fuse_set_log_func(nullptr);
+    log_lines() = nullptr;
+    check(rc == (expected.empty() ? 0 : -1), "check: -1 exactly when an option is unknown");
+    check(lines.size() == expected.size(), "check: one line per unknown");
+    const std::string hint = "; did you mean '", end = "'?\n";
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string &l = lines[i];
+        check(l.compare(0, expected[i].size(), expected[i]) == 0, "check: the unknown, in order");
+        std::string rest = l.substr(expected[i].size());
+        check(rest == "\n" || (rest.compare(0, hint.size(), hint) == 0 &&
+                               rest.size() > hint.size() + end.size() &&
+                               rest.compare(rest.size() - end.size(), end.size(), end) == 0),
+              "check: a suggestion or none");
+    }
 }
 
 } // namespace model

@@ -12,10 +12,13 @@
 #include "test_support.h"
 
 #include <fuse_lowlevel.h>
+#include <vantok.h>
 
 #include "alloc_table.h"
 #include "mirror_table.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -283,6 +286,65 @@ TEST_P(AllocFail, ValueTablesSurviveEveryAllocationFailure) {
     }
 }
 
+// Floating rows: whatever the conversion allocates inside the C++
+// runtime, a failure is a failed parse with nothing left behind, and a
+// parse that succeeds stores exactly the values of the run without
+// failures.
+TEST_P(AllocFail, FloatingRowsSurviveEveryAllocationFailure) {
+    bool persistent = GetParam();
+    struct audio {
+        float gain;
+        double timeout;
+        long double drift;
+    };
+    const fuse_opt table[] = {
+        {"gain=%f",       int(offsetof(audio, gain)),    0},
+        {"--timeout=%lf", int(offsetof(audio, timeout)), 0},
+        {"-w %lg",        int(offsetof(audio, timeout)), 0},
+        {"drift=%Le",     int(offsetof(audio, drift)),   0},
+        FUSE_OPT_END,
+    };
+    const std::vector<std::vector<const char *>> lines = {
+        {"prog",  "-o", "gain=0.5,drift=1e-4000,ro", "--timeout=2.5", "/mnt"},
+        {"prog", "-w",     "1e3",                           "-o", "drift=-3.25L"},
+        {"prog",  "-o","drift=1.5,gain=1e39"},
+    };
+    for (const auto &argv : lines) {
+        audio base_cfg{};
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            audio cfg{};
+            int rc = 0;
+            capture([&] {
+                start_tracking(n, persistent);
+                rc = fuse_opt_parse(&in.args, &cfg, table, nullptr);
+                stop_failing();
+            });
+            long failed = hook.failed;
+            fuse_opt_free_args(&in.args);
+            size_t leaked = stop_tracking();
+            std::string where = argv[2] + std::string(" ... allocation ") + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (n == 0) {
+                base_rc = rc;
+                base_cfg = cfg;
+            } else if (rc == 0) {
+                EXPECT_EQ(cfg.gain, base_cfg.gain) << where;
+                EXPECT_EQ(cfg.timeout, base_cfg.timeout) << where;
+                EXPECT_EQ(cfg.drift, base_cfg.drift) << where;
+            } else {
+                EXPECT_EQ(rc, -1) << where;
+            }
+            if (n > 0 && failed == 0) {
+                EXPECT_EQ(rc, base_rc) << where;
+                break;
+            }
+        }
+    }
+}
+
 TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
     bool persistent = GetParam();
     for (long n = 1;; n++) {
@@ -304,6 +366,69 @@ TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
         free(opts);
         EXPECT_EQ(stop_tracking(), 0u) << "allocation " << n;
         if (failed == 0) break;
+    }
+}
+
+strings *check_lines;
+
+void record_check_line(fuse_log_level, const char *fmt, va_list ap) {
+    untracked([&] {
+        char line[2048];
+        std::vsnprintf(line, sizeof line, fmt, ap);
+        check_lines->push_back(line);
+    });
+}
+
+// The check allocates only to unescape an item too long for its stack
+// buffer; a failure there gives -1 after the lines logged so far.
+TEST_P(AllocFail, CheckArgsSurvivesEveryAllocationFailure) {
+    bool persistent = GetParam();
+    const std::string long_item = "rooot=" + std::string(400, 'a');
+    const std::string long_known = "root=" + std::string(300, 'b');
+    const fuse_opt *const tables[] = {mirror_opts, nullptr};
+    const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
+    struct line_case {
+        std::vector<const char *> argv;
+        bool allocates;
+    };
+    const line_case lines[] = {
+        {{"myfs", "-o", "uidd=5,ro,allow_other", "--zzzzz", "-r", "/a", "/mnt"}, false},
+        {{"myfs", "-o", "ro", "-o", long_item.c_str(), "-ouidd=1"},              true },
+        {{"myfs", "-o", long_known.c_str(), "-o", long_item.c_str(), "-v"},      true },
+    };
+    for (const line_case &c : lines) {
+        strings base;
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(c.argv);
+            strings got;
+            check_lines = &got;
+            fuse_set_log_func(record_check_line);
+            start_tracking(n, persistent);
+            int rc = vantok_opt_check_args(&in.args, tables, pass);
+            stop_failing();
+            long failed = hook.failed;
+            EXPECT_EQ(stop_tracking(), 0u) << "allocation " << n;
+            fuse_set_log_func(nullptr);
+            in.expect_untouched();
+            std::string where = c.argv[2] + std::string(" ... allocation ") + std::to_string(n);
+            if (n == 0) {
+                base = got;
+                base_rc = rc;
+                EXPECT_FALSE(base.empty());
+            } else if (failed) {
+                EXPECT_EQ(rc, -1) << where;
+                ASSERT_LE(got.size(), base.size()) << where;
+                EXPECT_EQ(got, strings(base.begin(), base.begin() + long(got.size()))) << where;
+            } else {
+                EXPECT_EQ(rc, base_rc) << where;
+                EXPECT_EQ(got, base) << where;
+            }
+            if (n == 1) {
+                EXPECT_EQ(failed > 0, c.allocates) << where;
+            }
+            if (n > 0 && failed == 0) break;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 /* c_opt_test.c - a C99 file system's own option table, through <fuse.h>
- * alone: value templates, a key row and the list functions, with
- * everything released at the end. */
+ * alone: value templates (a floating one too), a key row, the list
+ * functions and the version macros, with everything released at the end. */
 #include <fuse.h>
 
 #include <stdio.h>
@@ -12,6 +12,8 @@ struct tank_cfg {
     char *pool;
     int port;
     int compress;
+    double timeout;
+    float ratio;
 };
 
 enum { KEY_SNAPSHOT = 1 };
@@ -23,6 +25,8 @@ static const struct fuse_opt tank_opts[] = {TANK_OPT("quota=%lu", quota, 0),
                                             TANK_OPT("pool=%s", pool, 0),
                                             TANK_OPT("-P %d", port, 0),
                                             TANK_OPT("--compress", compress, 1),
+                                            TANK_OPT("--timeout=%lf", timeout, 0),
+                                            TANK_OPT("ratio=%f", ratio, 0),
                                             FUSE_OPT_KEY("snapshot=", KEY_SNAPSHOT),
                                             FUSE_OPT_END};
 
@@ -47,15 +51,29 @@ static int tank_proc(void *data, const char *arg, int key, struct fuse_args *out
 }
 
 int main(void) {
-    char *argv[] = {"tankfs",    "-o",   "quota=1048576,pool=tank\\,a,snapshot=daily,ro",
-                    "-P",        "4000", "--compress",
-                    "/mnt/tank", NULL};
-    struct fuse_args args = FUSE_ARGS_INIT(7, argv);
-    struct tank_cfg cfg = {0, "default-pool", 0, 0};
+    char *argv[] = {"tankfs",
+                    "-o",
+                    "quota=1048576,pool=tank\\,a,snapshot=daily,ro,ratio=.5",
+                    "-P",
+                    "4000",
+                    "--compress",
+                    "--timeout=2.5e1",
+                    "/mnt/tank",
+                    NULL};
+    struct fuse_args args = FUSE_ARGS_INIT(8, argv);
+    struct tank_cfg cfg = {0, "default-pool", 0, 0, 0.0, 0.0f};
     char *items = NULL;
 
     check(fuse_opt_parse(&args, &cfg, tank_opts, tank_proc) == 0, "parse succeeds");
     check(cfg.quota == 1048576UL && cfg.port == 4000 && cfg.compress == 1, "numbers and flag");
+    check(cfg.timeout == 25.0 && cfg.ratio == 0.5f, "floating values");
+#if FUSE_VERSION < FUSE_MAKE_VERSION(3, 7)
+    check(0, "FUSE_VERSION serves the log hook's level");
+#endif
+    check(fuse_version() == FUSE_VERSION && fuse_version() == 307, "interface level");
+    check(fuse_pkgversion() != NULL &&
+              strspn(fuse_pkgversion(), "0123456789.") == strlen(fuse_pkgversion()),
+          "package version");
     check(cfg.pool != NULL && strcmp(cfg.pool, "tank,a") == 0, "string value, unescaped");
     check(snapshots == 1, "key row reached the processor");
     check(args.argc == 3 && strcmp(args.argv[1], "-oro") == 0 &&

@@ -15,6 +15,13 @@ for f in $exported; do
     [ -f "$man/man3/$f.3" ] || fail "$f has no manual page man3/$f.3"
 done
 
+# `man NAME` works for the public macros too.
+macros=$(sed -n -E 's/^#define (FUSE_[A-Z_]+|VANTOK_OPT[A-Z_]*|VANTOK_MOUNT_OPTIONS|VANTOK_CONVERSIONS)\b.*/\1/p' \
+    "$src"/lib/libvantok/*.h | sort -u)
+for m in $macros; do
+    [ -f "$man/man3/$m.3" ] || fail "the macro $m has no manual page man3/$m.3"
+done
+
 for page in "$man"/man3/*.3 "$man"/man7/*.7; do
     name=$(basename "$page")
     if grep -q '^\.so ' "$page"; then

@@ -1,11 +1,14 @@
 // threads_test.cpp - the library keeps no state between or during calls,
-// so parses on different threads cannot meet. The ThreadSanitizer build
-// runs this test to catch any that would.
+// so parses on different threads cannot meet; the log handler, its one
+// process-wide setting, may change while they run. The ThreadSanitizer
+// build runs these tests to catch any race.
 
 #include "mirror_table.h"
 #include "test_support.h"
 
+#include <fuse_log.h>
 #include <fuse_lowlevel.h>
+#include <vantok.h>
 
 #include <atomic>
 #include <thread>
@@ -15,7 +18,7 @@ using namespace vantok_test;
 namespace {
 
 // One thread's start-up, done many times: the file system's own table
-// first, then fuse_parse_cmdline on what is left. Returns the number of
+// first, then fuse_parse_cmdline on what is left, then the last check. Returns the number of
 // runs whose result differed from what the thread's command line means.
 int start_up_many_times(int t, const std::atomic<bool> &go) {
     std::string uid = "uid=" + std::to_string(t), root = "/srv/" + std::to_string(t);
@@ -26,6 +29,8 @@ int start_up_many_times(int t, const std::atomic<bool> &go) {
         root.c_str(),        "-d", "-u",          "someone", mnt.c_str()};
     const strings expected_out = {"/usr/bin/mirrorfs", "-oro,allow_other",
                                   "-ofsname=vantok:mirrorfs"};
+    const fuse_opt *const tables[] = {mirror_opts, nullptr};
+    const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
     int wrong = 0;
     while (!go) // start together, so that the parses overlap
         std::this_thread::yield();
@@ -34,7 +39,8 @@ int start_up_many_times(int t, const std::atomic<bool> &go) {
         mirror_cfg cfg{};
         fuse_cmdline_opts opts;
         bool ok = fuse_opt_parse(&in.args, &cfg, mirror_opts, mirror_proc) == 0 &&
-                  fuse_parse_cmdline(&in.args, &opts) == 0;
+                  fuse_parse_cmdline(&in.args, &opts) == 0 &&
+                  vantok_opt_check_args(&in.args, tables, pass) == 0;
         ok = ok && cfg.uid == unsigned(t) && cfg.port == unsigned(1000 + t) && cfg.ro == 1 &&
              cfg.root && root == cfg.root && opts.debug == 1 && opts.mountpoint &&
              mnt == opts.mountpoint && list_of(in.args) == expected_out;
@@ -58,6 +64,46 @@ TEST(Threads, SixteenStartUpsAtOnceEachGetTheirOwnResult) {
         th.join();
     for (int t = 0; t < n; t++)
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+std::atomic<int> logged_a{0}, logged_b{0};
+
+void count_a(enum fuse_log_level, const char *, va_list) {
+    logged_a++;
+}
+void count_b(enum fuse_log_level, const char *, va_list) {
+    logged_b++;
+}
+
+// Threads whose command lines fail, while another switches the handler:
+// each message reaches one handler or the other, none is lost.
+TEST(Threads, HandlerChangesWhileOthersParse) {
+    constexpr int n = 8, runs = 500;
+    std::atomic<bool> go{false}, done{false};
+    fuse_set_log_func(count_a);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; t++)
+        threads.emplace_back([&go] {
+            while (!go)
+                std::this_thread::yield();
+            for (int run = 0; run < runs; run++) {
+                caller_args in({"/usr/bin/mirrorfs", "/mnt/a", "/mnt/b"});
+                fuse_cmdline_opts opts;
+                EXPECT_EQ(fuse_parse_cmdline(&in.args, &opts), -1);
+                std::free(opts.mountpoint);
+            }
+        });
+    std::thread switcher([&] {
+        for (bool a = false; !done; a = !a)
+            fuse_set_log_func(a ? count_a : count_b);
+    });
+    go = true;
+    for (std::thread &th : threads)
+        th.join();
+    done = true;
+    switcher.join();
+    fuse_set_log_func(nullptr);
+    EXPECT_EQ(logged_a + logged_b, n * runs);
 }
 
 } // namespace

@@ -1,17 +1,12 @@
 /* fuse.h - the header a file-system program includes: the argument list,
- * the macro that marks the functions the library exports, and (through
- * fuse_opt.h and fuse_common.h) the option parser with its keys, the
- * interface's version and the log hook. */
+ * and (through fuse_log.h, fuse_opt.h and fuse_common.h) the export
+ * macro, the option parser with its keys, the interface's version and
+ * the log hook. */
 #ifndef VANTOK_FUSE_H
 #define VANTOK_FUSE_H
 
-#ifndef VANTOK_EXPORT
-#if defined(VANTOK_STATIC) || !defined(__GNUC__)
-#define VANTOK_EXPORT
-#else
-#define VANTOK_EXPORT __attribute__((visibility("default")))
-#endif
-#endif
+/* VANTOK_EXPORT, which every header that declares functions uses. */
+#include "fuse_log.h"
 
 #ifdef __cplusplus
 extern "C" {

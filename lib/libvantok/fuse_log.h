@@ -6,12 +6,12 @@
 
 #include <stdarg.h>
 
-#ifndef VANTOK_EXPORT
+/* Marks what the library exports; the other headers take it from here,
+ * as this one needs nothing else. */
 #if defined(VANTOK_STATIC) || !defined(__GNUC__)
 #define VANTOK_EXPORT
 #else
 #define VANTOK_EXPORT __attribute__((visibility("default")))
-#endif
 #endif
 
 #ifdef __cplusplus

@@ -42,16 +42,27 @@
  *   %d %i %u %o %x, alone or after one of the length modifiers hh h l ll
  *               j z t: an integer of the type that scanf stores for it
  *               (%u unsigned int, %lu unsigned long, %zu size_t, %hhd
- *               signed char, ...).
+ *               signed char, ...);
+ *   %f %lf %Lf  a float, a double, a long double; e, g, a and the upper
+ *               case F E G A are the same as f, as in scanf.
  * An integer is the whole value: an optional sign ('-' for d and i only),
  * then digits in base 10 for d and u, 8 for o, 16 for x (after an optional
  * "0x"), and for i as C writes them (0x hexadecimal, 0 octal, else
- * decimal); no white space, and in range for the type. Any other value
- * fails the parse with "fuse: invalid value in option 'TEXT'" and changes
- * nothing more. Any other use of '%' in a field row (%f, %c, %n, two
- * conversions, text after one, a '%' at the end) is a fault in the table:
- * the parse fails with a "fuse: invalid option template" message before
- * anything is changed.
+ * decimal); no white space, and in range for the type. A floating value
+ * is the whole value too, decimal, with '.' as the point whatever the
+ * locale: [+-]? (D+ ('.' D*)? | '.' D+) ([eE] [+-]? D+)?, so no white
+ * space, nan, inf or hexadecimal; and it must not overflow its type, nor
+ * be a non-zero value that rounds to zero. Any other value fails the parse
+ * with "fuse: invalid value in option 'TEXT': REASON" (REASON: "not a
+ * number", "not an octal number", "not a hexadecimal number", "negative,
+ * but the field is unsigned" or "out of range for TYPE", TYPE the field's
+ * C type) and changes nothing more. Any other use of '%' in a field row
+ * (%c, %n, %hf, two conversions, text after one, a '%' at the end) is a
+ * fault in the table: the parse fails with a "fuse: invalid option
+ * template" message before anything is changed.
+ *
+ * Messages go through fuse_log (fuse_log.h): to stderr unless the program
+ * has set a handler of its own.
  *
  * The output list. argv[0] is the program name ("" when the input had
  * none), then what was kept, in its original order, and argv[argc] is
@@ -81,7 +92,9 @@
 extern "C" {
 #endif
 
-/* One row of an option table; a row with a NULL templ ends the table. */
+/* One row of an option table; a row with a NULL templ ends the table.
+ * `offset` is a signed int: write a key row's as -1 (an unsigned -1 fails
+ * to narrow in a C++ table), or use FUSE_OPT_KEY and FUSE_OPT_END. */
 struct fuse_opt {
     const char *templ;
     int offset; /* field row: position of the field in the data record; key row: -1 */
@@ -196,10 +209,10 @@ typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse
  * field rows then store nothing) and calling `proc` (may be NULL).
  * Returns 0 on success: `args` then holds a newly allocated output list,
  * and the old list was released if the parser owned it. Returns -1 on
- * failure, with a "fuse: " message on stderr where the command line or
- * the table is at fault; `args` is then exactly as given, and nothing is
- * left allocated but the %s strings already stored. Fields and processor
- * effects that happened before the failure stay.
+ * failure, with a "fuse: " message through fuse_log where the command
+ * line or the table is at fault; `args` is then exactly as given, and
+ * nothing is left allocated but the %s strings already stored. Fields and
+ * processor effects that happened before the failure stay.
  * Cost: one reading of the table, then one pass linear in the total size
  * of the arguments: each argument meets only the rows that could match
  * it, so its cost does not grow with the table. Memory: the output list,

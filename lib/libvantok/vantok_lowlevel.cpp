@@ -23,7 +23,7 @@ static_assert(sizeof(int) == 4, "the interface's records hold 32-bit ints");
 // records that a name was given and keeps the item, which names the file
 // system in place of the default.
 // clang-format off
-static constexpr fuse_opt fuse_lowlevel_opts[] = {
+constexpr fuse_opt vantok_impl::fuse_lowlevel_opts[] = {
     VANTOK_CMDLINE_OPT("-h",        show_help,        1),
     VANTOK_CMDLINE_OPT("--help",    show_help,        1),
     VANTOK_CMDLINE_OPT("-V",        show_version,     1),
@@ -39,6 +39,7 @@ static constexpr fuse_opt fuse_lowlevel_opts[] = {
     FUSE_OPT_END,
 };
 // clang-format on
+using vantok_impl::fuse_lowlevel_opts;
 
 // The table as the parser reads it, read when vantok is compiled, so that
 // a start-up pays nothing for it.

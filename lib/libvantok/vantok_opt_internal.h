@@ -328,3 +328,15 @@ inline bool is_special(char c) {
 }
 
 } // namespace vantok_impl
+
+namespace vantok_impl {
+
+// fuse_parse_cmdline's own table, which vantok_opt_check_args counts as
+// known whatever tables it is given.
+extern const fuse_opt fuse_lowlevel_opts[];
+
+// Whether `o` is one of the rows of VANTOK_OPT_MOUNT_HELPER: the same
+// template, discarded.
+bool is_mount_helper_row(const fuse_opt &o);
+
+} // namespace vantok_impl

@@ -18,7 +18,8 @@ stage)
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
-        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7; do
+        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7 \
+        "$VANTOK_MANDIR"/man7/vantok-mount-options.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
     # `man NAME` finds a page for every function the library exports.
@@ -48,11 +49,24 @@ pkg-config)
     *) echo "libdir outside the prefix: the .pc names it as it is"; exit 77 ;;
     esac
     unset PKG_CONFIG_SYSROOT_DIR
+    # A static library links its C++ runtime through Libs.private, which
+    # only --static gives; a C client is linked by the C driver, which
+    # does not bring that runtime itself.
+    static=
+    [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ] && static=--static
     for lib in "$stage$VANTOK_LIBDIR" "$moved/$libdir"; do
-        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs vantok)
+        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config $static --cflags --libs vantok)
         echo "pkg-config in $lib: $flags"
         case $flags in *"-L$lib/"*) ;; *) fail "the flags do not point into $lib" ;; esac
-        for client in c_api c_opt; do
+        # One version, from one place: the package's and the library's own.
+        pc_version=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --modversion vantok)
+        lib_version=$(LD_LIBRARY_PATH=$lib "$stage$VANTOK_PREFIX"/bin/vantok_example --version |
+            sed -n 's/^vantok version //p')
+        [ "$pc_version" = "$lib_version" ] ||
+            fail "vantok.pc says $pc_version, fuse_pkgversion() $lib_version"
+        grep -q "set(PACKAGE_VERSION \"$pc_version\")" "$lib"/cmake/vantok/vantokConfigVersion.cmake ||
+            fail "the CMake package's version is not $pc_version"
+        for client in c_api c_opt c_daemon c_check; do
             # shellcheck disable=SC2086
             cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_SOURCE"/test/${client}_test.c \
                 $flags -o "$VANTOK_WORK"/$client
@@ -125,7 +139,7 @@ exports)
     expected=$(printf '%s\n' fuse_cmdline_help fuse_log fuse_lowlevel_version fuse_opt_add_arg \
         fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
         fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
-        fuse_version)
+        fuse_version vantok_opt_check_args)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
     echo "exports: only the fuse_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"

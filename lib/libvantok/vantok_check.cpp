@@ -1,0 +1,271 @@
+// vantok_check.cpp - the last check of a command line, once every stage
+// has taken its share: each option and "-o" item that no stage knows is
+// named, with the nearest known option when one is near. Arguments, items
+// and rows are read and matched as the parser reads and matches them.
+
+#include "vantok.h"
+#include "vantok_opt_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using vantok_impl::form;
+using vantok_impl::hit;
+
+namespace {
+
+constexpr fuse_opt mount_helper_rows[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+
+struct known {
+    const fuse_opt *const *tables;
+    const char *const *pass;
+};
+
+struct name {
+    const char *p;
+    size_t n;
+};
+
+// Where an item is unescaped: on the stack, unless it is longer than
+// options usually are.
+struct item_buffer {
+    char local[256];
+    char *heap = nullptr;
+    size_t heap_size = 0;
+    item_buffer() = default;
+    item_buffer(const item_buffer &) = delete;
+    item_buffer &operator=(const item_buffer &) = delete;
+    ~item_buffer() {
+        std::free(heap);
+    }
+    char *room(size_t n) {
+        if (n <= sizeof local) return local;
+        if (n > heap_size) {
+            std::free(heap);
+            heap = static_cast<char *>(std::malloc(n));
+            heap_size = heap ? n : 0;
+        }
+        return heap;
+    }
+};
+
+} // namespace
+
+bool vantok_impl::is_mount_helper_row(const fuse_opt &o) {
+    if (o.offset != -1 || o.value != FUSE_OPT_KEY_DISCARD) return false;
+    for (const fuse_opt *h = mount_helper_rows; h->templ; h++)
+        if (std::strcmp(h->templ, o.templ) == 0) return true;
+    return false;
+}
+
+// Calls f(row, from_table) on every known template in the order that
+// breaks a tie between suggestions: the tables, the module's own options,
+// then the pass entries, read as key rows. Stops when f returns true.
+template <typename F> static void each_known(const known &k, F &&f) {
+    for (const fuse_opt *const *t = k.tables; t && *t; t++)
+        for (const fuse_opt *o = *t; o->templ; o++)
+            if (f(*o, true)) return;
+    for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
+        if (f(*o, false)) return;
+    for (const char *const *p = k.pass; p && *p; p++) {
+        const fuse_opt o = {*p, -1, FUSE_OPT_KEY_KEEP};
+        if (f(o, false)) return;
+    }
+}
+
+// Whether a known row matches `arg`, a whole option or an item, and
+// whether one of them takes the next argument as its value.
+static bool is_known(const known &k, const char *arg, bool whole, bool *takes_next) {
+    bool found = false;
+    *takes_next = false;
+    each_known(k, [&](const fuse_opt &o, bool) {
+        vantok_impl::row r = vantok_impl::read_row(o);
+        const char *value;
+        if (r.whole != whole) return false;
+        hit h = vantok_impl::match(r, arg, &value);
+        if (h == hit::none) return false;
+        found = true;
+        *takes_next = *takes_next || h == hit::next;
+        return !whole || *takes_next; // nothing more to learn
+    });
+    return found;
+}
+
+// A known template's name: its text without the leading dashes, up to the
+// first '=', the conversion or a next-argument form's space.
+static name template_name(const vantok_impl::row &r) {
+    const char *t = r.opt->templ;
+    size_t start = 0, end = 0;
+    while (start < r.len && t[start] == '-')
+        start++;
+    for (end = start; end < r.len && t[end] != '='; end++) {
+    }
+    return {t + start, end - start};
+}
+
+static char fold(char c) {
+    if (c == '-') return '_';
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// The optimal-string-alignment distance between two names compared
+// without case and with '-' and '_' alike, or 3 when it is more than 2.
+// A cell further than two from the diagonal is more than 2, so three rows
+// of the five-cell band around it are all the memory needed, whatever
+// the names' lengths.
+static unsigned near_distance(name a, name b) {
+    constexpr size_t band = 2;
+    constexpr unsigned far = 3;
+    if (a.n > b.n + band || b.n > a.n + band) return far;
+    unsigned rows[3][2 * band + 1];
+    auto get = [&](size_t i, size_t j) -> unsigned {
+        if (j + band < i || j > i + band) return far;
+        return rows[i % 3][j + band - i];
+    };
+    for (size_t i = 0; i <= a.n; i++) {
+        size_t lo = i > band ? i - band : 0, hi = i + band < b.n ? i + band : b.n;
+        for (size_t j = lo; j <= hi; j++) {
+            unsigned d;
+            if (i == 0 || j == 0) {
+                d = unsigned(i + j < far ? i + j : far);
+            } else {
+                char x = fold(a.p[i - 1]), y = fold(b.p[j - 1]);
+                d = get(i - 1, j - 1) + (x != y);
+                if (get(i - 1, j) + 1 < d) d = get(i - 1, j) + 1;
+                if (get(i, j - 1) + 1 < d) d = get(i, j - 1) + 1;
+                if (i > 1 && j > 1 && x == fold(b.p[j - 2]) && fold(a.p[i - 2]) == y &&
+                    get(i - 2, j - 2) + 1 < d)
+                    d = get(i - 2, j - 2) + 1;
+                if (d > far) d = far;
+            }
+            rows[i % 3][j + band - i] = d;
+        }
+    }
+    return get(a.n, b.n);
+}
+
+// The template of the known option nearest to `want`, or NULL: the first
+// in each_known's order at the least distance within the limit that the
+// length of `want` allows. The mount helper's rows are never offered.
+static const char *nearest(const known &k, name want) {
+    unsigned limit = want.n >= 5 ? 2 : want.n >= 3 ? 1 : 0;
+    unsigned best = limit + 1;
+    const char *found = nullptr;
+    if (!want.n) return nullptr;
+    each_known(k, [&](const fuse_opt &o, bool from_table) {
+        vantok_impl::row r = vantok_impl::read_row(o);
+        if (r.whole && o.templ[1] == 'o') return false; // a list, never matched
+        name n = template_name(r);
+        if (!n.n) return false;
+        unsigned d = near_distance(want, n);
+        if (d < best && !(from_table && vantok_impl::is_mount_helper_row(o))) {
+            best = d;
+            found = o.templ;
+        }
+        return best == 0;
+    });
+    return found;
+}
+
+// Logs one unknown: `text` is a whole option, or an item when `item`.
+// The suggestion is the known option as the user would type it, with the
+// user's own value when one follows the '=' of `text`.
+static void report(const known &k, const char *text, bool item) {
+    const char *what = item ? "-o " : "";
+    size_t start = 0;
+    while (text[start] == '-')
+        start++;
+    const char *eq = std::strchr(text + start, '=');
+    name want = {text + start, eq ? size_t(eq - text) - start : std::strlen(text + start)};
+    const char *value = eq && eq[1] ? eq + 1 : "VALUE";
+    const char *templ = nearest(k, want);
+    if (!templ) {
+        fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'\n", what, text);
+        return;
+    }
+    const fuse_opt o = {templ, -1, 0};
+    vantok_impl::row r = vantok_impl::read_row(o);
+    bool valued = r.how != form::exact;
+    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'; did you mean '%s%.*s%s%s'?\n", what, text,
+             r.whole ? "" : "-o ", int(r.len), templ, r.how == form::spaced ? " " : "",
+             valued ? value : "");
+}
+
+// Judges each item of an "-o" list, split and unescaped as the parser
+// does: 0 when all are known, 1 when one is not, -1 when there was no
+// room to unescape one.
+static int check_list(const known &k, const char *list, item_buffer &buf) {
+    int unknown = 0;
+    const char *p = list;
+    while (*p) {
+        // An item is never longer unescaped than it is written.
+        size_t written = 0;
+        while (p[written] && p[written] != ',')
+            written += p[written] == '\\' && p[written + 1] ? 2 : 1;
+        char *item = buf.room(written + 1);
+        if (!item) return -1;
+        size_t w = 0;
+        for (;;) {
+            size_t plain = std::strcspn(p, ",\\");
+            std::memcpy(item + w, p, plain);
+            w += plain;
+            p += plain;
+            if (*p != '\\') break;
+            // "\c" stands for c, and a lone backslash at the end for itself.
+            if (p[1]) p++;
+            item[w++] = *p++;
+        }
+        if (*p == ',') p++;
+        if (!w) continue;
+        item[w] = '\0';
+        bool takes_next;
+        if (!is_known(k, item, false, &takes_next)) {
+            report(k, item, true);
+            unknown = 1;
+        }
+    }
+    return unknown;
+}
+
+static int null_argument(int i) {
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid argument list: argument %d is null\n", i);
+    return -1;
+}
+
+extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
+                                     const char *const *pass) {
+    if (!args) return -1;
+    const known k = {tables, pass};
+    int argc = args->argv && args->argc > 0 ? args->argc : 0;
+    item_buffer buf;
+    bool all_known = true, options_done = false;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = args->argv[i];
+        if (!arg) return null_argument(i);
+        if (options_done || arg[0] != '-' || !arg[1]) continue;
+        if (std::strcmp(arg, "--") == 0) {
+            options_done = true;
+        } else if (arg[1] == 'o') {
+            const char *list = arg + 2;
+            if (!*list) {
+                if (i + 1 == argc) break; // no list: the parser says so
+                list = args->argv[++i];
+                if (!list) return null_argument(i);
+            }
+            int r = check_list(k, list, buf);
+            if (r < 0) return -1;
+            all_known = all_known && r == 0;
+        } else {
+            bool takes_next;
+            if (!is_known(k, arg, true, &takes_next)) {
+                report(k, arg, false);
+                all_known = false;
+            } else if (takes_next && i + 1 < argc) {
+                // The value, whatever it holds, is not judged; a missing
+                // one is the parser's to report.
+                if (!args->argv[++i]) return null_argument(i);
+            }
+        }
+    }
+    return all_known ? 0 : -1;
+}

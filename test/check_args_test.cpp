@@ -1,0 +1,444 @@
+// check_args_test.cpp - vantok_opt_check_args over a table of command
+// lines: what it judges, the lines it logs and the suggestions in them;
+// names longer than any buffer; the mount helper's rows in a parse; and
+// the check between the stages of a start-up and after them.
+
+#include "mirror_table.h"
+#include "test_support.h"
+
+#include <fuse_lowlevel.h>
+#include <vantok.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <optional>
+
+using namespace vantok_test;
+
+namespace {
+
+// The handler has no argument of its own, so the lines go where this
+// points while a test records them.
+strings *recording;
+
+void record_line(fuse_log_level level, const char *fmt, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string line(size_t(n > 0 ? n : 0), '\0');
+    std::vsnprintf(&line[0], line.size() + 1, fmt, again);
+    va_end(again);
+    EXPECT_EQ(level, FUSE_LOG_ERR) << line;
+    recording->push_back(line);
+}
+
+template <typename F> strings logged(F &&f) {
+    strings lines;
+    recording = &lines;
+    fuse_set_log_func(record_line);
+    f();
+    fuse_set_log_func(nullptr);
+    recording = nullptr;
+    return lines;
+}
+
+using table_list = std::optional<std::vector<const fuse_opt *>>; // nullopt: NULL
+using pass_list = std::optional<std::vector<const char *>>;
+
+enum { KEY_CONFIG = 1, KEY_BLOCK, KEY_CACHE };
+
+// clang-format off
+const fuse_opt config_opts[] = {
+    FUSE_OPT_KEY("--config=%s",  KEY_CONFIG),
+    FUSE_OPT_KEY("blockSize=%s", KEY_BLOCK),
+    FUSE_OPT_END,
+};
+const fuse_opt helper_opts[] = {
+    FUSE_OPT_KEY("cache=%s", KEY_CACHE),
+    VANTOK_OPT_MOUNT_HELPER,
+    FUSE_OPT_END,
+};
+// clang-format on
+const fuse_opt keep_nofail[] = {FUSE_OPT_KEY("nofail", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
+const fuse_opt far_swap[] = {FUSE_OPT_KEY("abcxyz=%s", 1), FUSE_OPT_END};
+const fuse_opt tie_a[] = {FUSE_OPT_KEY("alphb=%s", 1), FUSE_OPT_KEY("alpha=%s", 1), FUSE_OPT_END};
+const fuse_opt tie_b[] = {FUSE_OPT_KEY("alphc=%s", 1), FUSE_OPT_END};
+const fuse_opt debut[] = {FUSE_OPT_KEY("debut", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
+const fuse_opt noatimx[] = {FUSE_OPT_KEY("noatimx", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
+
+const table_list mirror = std::vector<const fuse_opt *>{mirror_opts};
+const table_list config = std::vector<const fuse_opt *>{config_opts};
+const table_list helper = std::vector<const fuse_opt *>{helper_opts};
+const pass_list mount = std::vector<const char *>{VANTOK_MOUNT_OPTIONS};
+
+struct check_case {
+    const char *name;
+    table_list t;
+    pass_list pass;
+    std::vector<const char *> argv;
+    int result;
+    strings lines;
+};
+
+// clang-format off
+const check_case cases[] = {
+    // The request's own examples.
+    {"item_typo", mirror, {}, {"myfs", "-o", "uidd=5"}, -1,
+     {"fuse: unknown option '-o uidd=5'; did you mean '-o uid=5'?\n"}},
+    {"whole_option_for_item", mirror, {}, {"myfs", "--uid=5"}, -1,
+     {"fuse: unknown option '--uid=5'; did you mean '-o uid=5'?\n"}},
+    {"case_of_module_item", mirror, {}, {"myfs", "-o", "Debug"}, -1,
+     {"fuse: unknown option '-o Debug'; did you mean '-o debug'?\n"}},
+    {"value_form_without_value", config, {}, {"myfs", "--config"}, -1,
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
+    {"config_apart_names_config", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"}, -1,
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
+    {"users_own_value", config, {}, {"myfs", "-o", "blocksize=1M"}, -1,
+     {"fuse: unknown option '-o blocksize=1M'; did you mean '-o blockSize=1M'?\n"}},
+    {"empty_value_is_none", mirror, {}, {"myfs", "-o", "uidd="}, -1,
+     {"fuse: unknown option '-o uidd='; did you mean '-o uid=VALUE'?\n"}},
+    {"spaced_long_form", mirror, {}, {"myfs", "--port", "22"}, -1,
+     {"fuse: unknown option '--port'; did you mean '--port=VALUE'?\n"}},
+
+    // The distance allowed grows with the length of the unknown's name.
+    {"two_chars_same", mirror, {}, {"myfs", "-o", "RO"}, -1,
+     {"fuse: unknown option '-o RO'; did you mean '-o ro'?\n"}},
+    {"two_chars_one_off", mirror, {}, {"myfs", "-o", "rx"}, -1,
+     {"fuse: unknown option '-o rx'\n"}},
+    {"three_chars_one_off", mirror, {}, {"myfs", "-o", "uix=5"}, -1,
+     {"fuse: unknown option '-o uix=5'; did you mean '-o uid=5'?\n"}},
+    {"four_chars_two_off", mirror, {}, {"myfs", "-o", "uixx=5"}, -1,
+     {"fuse: unknown option '-o uixx=5'\n"}},
+    {"five_chars_two_off", mirror, {}, {"myfs", "-o", "uidxx=5"}, -1,
+     {"fuse: unknown option '-o uidxx=5'; did you mean '-o uid=5'?\n"}},
+    {"seven_chars_three_off", mirror, {}, {"myfs", "-o", "umasqqq=22"}, -1,
+     {"fuse: unknown option '-o umasqqq=22'\n"}},
+
+    // Neighbours swapped count one; an edit inside a swap does not.
+    {"swap_in_short_name", mirror, {}, {"myfs", "-o", "gdi=5"}, -1,
+     {"fuse: unknown option '-o gdi=5'; did you mean '-o gid=5'?\n"}},
+    {"swap_in_long_name", mirror, {}, {"myfs", "--verbsoe"}, -1,
+     {"fuse: unknown option '--verbsoe'; did you mean '--verbose'?\n"}},
+    {"no_edit_inside_a_swap", std::vector<const fuse_opt *>{far_swap}, {}, {"myfs", "-o", "caxyz=1"}, -1,
+     {"fuse: unknown option '-o caxyz=1'\n"}},
+
+    // '-' and '_' alike, case ignored.
+    {"dash_for_underscore", mirror, {}, {"myfs", "--cache-mb=64"}, -1,
+     {"fuse: unknown option '--cache-mb=64'; did you mean '-o cache_mb=64'?\n"}},
+    {"dash_and_case_in_pass", {}, mount, {"myfs", "-o", "Allow-Other"}, -1,
+     {"fuse: unknown option '-o Allow-Other'; did you mean '-o allow_other'?\n"}},
+
+    // Each form shown as it is typed.
+    {"next_argument_form_with_value", mirror, {}, {"myfs", "--p=22"}, -1,
+     {"fuse: unknown option '--p=22'; did you mean '-p 22'?\n"}},
+    {"next_argument_form", mirror, {}, {"myfs", "-o", "p"}, -1,
+     {"fuse: unknown option '-o p'; did you mean '-p VALUE'?\n"}},
+    {"next_argument_key_row", mirror, {}, {"myfs", "--q"}, -1,
+     {"fuse: unknown option '--q'; did you mean '-q VALUE'?\n"}},
+    {"no_value_form", mirror, {}, {"myfs", "--verbose=1"}, -1,
+     {"fuse: unknown option '--verbose=1'; did you mean '--verbose'?\n"}},
+    {"no_value_item", mirror, {}, {"myfs", "--ro"}, -1,
+     {"fuse: unknown option '--ro'; did you mean '-o ro'?\n"}},
+    {"pass_entry_with_value", {}, mount, {"myfs", "-o", "max-read=4096"}, -1,
+     {"fuse: unknown option '-o max-read=4096'; did you mean '-o max_read=4096'?\n"}},
+
+    // Ties go to the tables in order, each in row order, then the
+    // module's options, then the pass entries; a nearer one beats order.
+    {"tie_row_order", std::vector<const fuse_opt *>{tie_a}, {}, {"myfs", "-o", "alphz=1"}, -1,
+     {"fuse: unknown option '-o alphz=1'; did you mean '-o alphb=1'?\n"}},
+    {"tie_table_order", std::vector<const fuse_opt *>{tie_b, tie_a}, {}, {"myfs", "-o", "alphz=1"}, -1,
+     {"fuse: unknown option '-o alphz=1'; did you mean '-o alphc=1'?\n"}},
+    {"nearer_beats_order", std::vector<const fuse_opt *>{tie_a}, {}, {"myfs", "-o", "alpxa=1"}, -1,
+     {"fuse: unknown option '-o alpxa=1'; did you mean '-o alpha=1'?\n"}},
+    {"table_before_module", std::vector<const fuse_opt *>{debut}, {}, {"myfs", "-o", "debu"}, -1,
+     {"fuse: unknown option '-o debu'; did you mean '-o debut'?\n"}},
+    {"module_without_table", {}, {}, {"myfs", "-o", "debu"}, -1,
+     {"fuse: unknown option '-o debu'; did you mean '-o debug'?\n"}},
+    {"module_before_pass", {}, std::vector<const char *>{"fsnamf="}, {"myfs", "-o", "fsnam=x"}, -1,
+     {"fuse: unknown option '-o fsnam=x'; did you mean '-o fsname=x'?\n"}},
+    {"table_before_pass", std::vector<const fuse_opt *>{noatimx}, mount, {"myfs", "-o", "noatim"}, -1,
+     {"fuse: unknown option '-o noatim'; did you mean '-o noatimx'?\n"}},
+    {"pass_when_nearest", {}, mount, {"myfs", "-o", "noatim"}, -1,
+     {"fuse: unknown option '-o noatim'; did you mean '-o noatime'?\n"}},
+
+    // The mount helper's rows are known but never offered.
+    {"helper_row_not_suggested", helper, {}, {"myfs", "-o", "nofial"}, -1,
+     {"fuse: unknown option '-o nofial'\n"}},
+    {"same_word_kept_is_suggested", std::vector<const fuse_opt *>{keep_nofail}, {},
+     {"myfs", "-o", "nofial"}, -1,
+     {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
+    {"helper_words_known", helper, {},
+     {"myfs", "-o", "nofail,_netdev,x-systemd.automount,user=bob,comment=foo,defaults,cache=x"}, 0, {}},
+
+    // Pass entries let through what a later stage takes.
+    {"mount_options_pass", mirror, mount,
+     {"myfs", "-o", "ro,allow_other,noatime,nodev,fsname=x,max_read=4096,blksize=4096,subtype=y",
+      "-o", "context=system_u:object_r:fusefs_t:s0,blkdev,default_permissions,auto_unmount", "/mnt"},
+     0, {}},
+    {"null_pass", mirror, {}, {"myfs", "-o", "allow_other"}, -1,
+     {"fuse: unknown option '-o allow_other'\n"}},
+    {"pass_whole_options", {}, std::vector<const char *>{"--trace", "-j %s"},
+     {"myfs", "--trace", "-j", "--zzzzz", "-jx"}, 0, {}},
+    {"pass_whole_option_suggested", {}, std::vector<const char *>{"--trace"}, {"myfs", "--traec"},
+     -1, {"fuse: unknown option '--traec'; did you mean '--trace'?\n"}},
+
+    // What is not judged.
+    {"after_separator", mirror, {}, {"myfs", "-v", "/mnt", "--", "--zzzzz", "-o", "zz"}, 0, {}},
+    {"nonoptions", mirror, {}, {"myfs", "/mnt", "-", "", "x=y"}, 0, {}},
+    {"only_before_separator", mirror, {}, {"myfs", "--zzzzz", "--", "--more"}, -1,
+     {"fuse: unknown option '--zzzzz'\n"}},
+    {"next_argument_values", mirror, {},
+     {"myfs", "-r", "--zzzzz", "-q", "-x", "-l", "-o", "-u", "--", "-p", "22", "/mnt"}, 0, {}},
+    {"joined_value_leaves_next", mirror, {}, {"myfs", "-r/a", "--zzzzz"}, -1,
+     {"fuse: unknown option '--zzzzz'\n"}},
+    {"o_without_list", mirror, {}, {"myfs", "-v", "-o"}, 0, {}},
+    {"value_missing_at_end", mirror, {}, {"myfs", "-r"}, 0, {}},
+
+    // Only the module's options are known without tables.
+    {"null_tables_module", {}, {}, {"myfs", "-d", "-f", "-s", "-h", "--help", "-V", "--version",
+                                    "-o", "debug,fsname=x", "/mnt"}, 0, {}},
+    {"null_tables_unknown", {}, {}, {"myfs", "-o", "uid=5"}, -1,
+     {"fuse: unknown option '-o uid=5'\n"}},
+    {"null_tables_suggestion", {}, {}, {"myfs", "--hepl"}, -1,
+     {"fuse: unknown option '--hepl'; did you mean '--help'?\n"}},
+
+    // Every unknown, in argument order; items split and unescaped as the
+    // parser does.
+    {"argument_order", mirror, {}, {"myfs", "--zzzzz", "-o", "uidd=1,ro,qqqqq", "-x", "/mnt"}, -1,
+     {"fuse: unknown option '--zzzzz'\n",
+      "fuse: unknown option '-o uidd=1'; did you mean '-o uid=1'?\n",
+      "fuse: unknown option '-o qqqqq'\n",
+      "fuse: unknown option '-x'\n"}},
+    {"joined_and_repeated_lists", mirror, {}, {"myfs", "-o", "ro", "-ouidd=5", "-o", "gid=1,zz"}, -1,
+     {"fuse: unknown option '-o uidd=5'; did you mean '-o uid=5'?\n",
+      "fuse: unknown option '-o zz'\n"}},
+    {"escaped_comma", mirror, {}, {"myfs", "-o", "ro,a\\,b,root=/x\\,y"}, -1,
+     {"fuse: unknown option '-o a,b'\n"}},
+    {"escapes_and_lone_backslash", mirror, {}, {"myfs", "-o", "x\\yz,zz\\"}, -1,
+     {"fuse: unknown option '-o xyz'\n", "fuse: unknown option '-o zz\\'\n"}},
+    {"empty_items", mirror, {}, {"myfs", "-o", ",,ro,,", "-o", ","}, 0, {}},
+    {"program_only", mirror, {}, {"myfs"}, 0, {}},
+    {"null_argument", mirror, {}, {"myfs", "-v", nullptr, "--zzzzz"}, -1,
+     {"fuse: invalid argument list: argument 2 is null\n"}},
+    {"null_list", mirror, {}, {"myfs", "-o", nullptr}, -1,
+     {"fuse: invalid argument list: argument 2 is null\n"}},
+    {"null_value", mirror, {}, {"myfs", "-r", nullptr}, -1,
+     {"fuse: invalid argument list: argument 2 is null\n"}},
+};
+// clang-format on
+
+void PrintTo(const check_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// The NULL-ended lists the call takes, or NULL.
+struct lists {
+    std::vector<const fuse_opt *> t;
+    std::vector<const char *> p;
+    const fuse_opt *const *tables = nullptr;
+    const char *const *pass = nullptr;
+    lists(const table_list &ts, const pass_list &ps) {
+        if (ts) {
+            t = *ts;
+            t.push_back(nullptr);
+            tables = t.data();
+        }
+        if (ps) {
+            p = *ps;
+            p.push_back(nullptr);
+            pass = p.data();
+        }
+    }
+};
+
+class CheckArgsTable : public testing::TestWithParam<check_case> {};
+
+TEST_P(CheckArgsTable, JudgesAndSuggests) {
+    const check_case &tc = GetParam();
+    caller_args in(tc.argv);
+    lists l(tc.t, tc.pass);
+    int rc = 0;
+    strings lines = logged([&] { rc = vantok_opt_check_args(&in.args, l.tables, l.pass); });
+    EXPECT_EQ(rc, tc.result);
+    EXPECT_EQ(lines, tc.lines);
+    in.expect_untouched();
+    EXPECT_EQ(in.args.argv, in.ptrs.data());
+    EXPECT_EQ(in.args.argc, int(tc.argv.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckArgs, CheckArgsTable, testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CheckArgs, NullAndEmptyLists) {
+    strings lines = logged([] {
+        EXPECT_EQ(vantok_opt_check_args(nullptr, nullptr, nullptr), -1);
+        fuse_args none = FUSE_ARGS_INIT(0, nullptr);
+        EXPECT_EQ(vantok_opt_check_args(&none, nullptr, nullptr), 0);
+        char *argv[] = {nullptr};
+        fuse_args stray = {3, nullptr, 0}; // a count with no vector reads as empty
+        EXPECT_EQ(vantok_opt_check_args(&stray, nullptr, nullptr), 0);
+        fuse_args program = {1, argv, 0}; // argv[0] is never judged, NULL or not
+        EXPECT_EQ(vantok_opt_check_args(&program, nullptr, nullptr), 0);
+    });
+    EXPECT_EQ(lines, strings{});
+}
+
+// Items longer than the stack buffer, and names longer than any row the
+// distance keeps, are judged as short ones are.
+TEST(CheckArgs, LongItemsAndNames) {
+    const std::string value(300, 'a'), name(300, 'n');
+    const std::string long_templ = name + "=%s";
+    const fuse_opt long_opts[] = {FUSE_OPT_KEY(long_templ.c_str(), 1), FUSE_OPT_END};
+    const fuse_opt *const both[] = {mirror_opts, long_opts, nullptr};
+    struct long_case {
+        std::string item;
+        int result;
+        std::string line;
+    };
+    const std::string near = name.substr(0, 299) + "m"; // one changed
+    const std::string lengthened = name + "nnn";        // three more
+    const long_case long_cases[] = {
+        {"root=" + value,  0,  ""                                                                },
+        {"rooot=" + value, -1,
+         "fuse: unknown option '-o rooot=" + value + "'; did you mean '-o root=" + value + "'?\n"},
+        {"a\\," + value,   -1, "fuse: unknown option '-o a," + value + "'\n"                     },
+        {name + "=1",      0,  ""                                                                },
+        {near + "=1",      -1,
+         "fuse: unknown option '-o " + near + "=1'; did you mean '-o " + name + "=1'?\n"         },
+        {lengthened,       -1, "fuse: unknown option '-o " + lengthened + "'\n"                  },
+    };
+    for (const long_case &c : long_cases) {
+        for (bool apart : {true, false}) {
+            std::string joined = "-o" + c.item;
+            caller_args in(apart
+                               ? std::vector<const char *>{"myfs", "-o", c.item.c_str(), "-o", "ro"}
+                               : std::vector<const char *>{"myfs", joined.c_str(), "ro=x"});
+            int rc = 0;
+            strings lines = logged([&] { rc = vantok_opt_check_args(&in.args, both, nullptr); });
+            EXPECT_EQ(rc, c.result) << c.item;
+            EXPECT_EQ(lines, c.line.empty() ? strings{} : strings{c.line}) << c.item;
+        }
+    }
+}
+
+TEST(CheckArgs, EveryModuleOptionIsKnown) {
+    for (const char *opt : {"-h", "--help", "-V", "--version", "-d", "-f", "-s"}) {
+        caller_args in({"myfs", opt});
+        int rc = 1;
+        EXPECT_EQ(logged([&] { rc = vantok_opt_check_args(&in.args, nullptr, nullptr); }),
+                  strings{});
+        EXPECT_EQ(rc, 0) << opt;
+    }
+}
+
+// The mount helper's rows drop exactly fstab's own words from a parse.
+TEST(MountHelperRows, DropFstabWordsOnly) {
+    const fuse_opt table[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+    struct word {
+        const char *item;
+        bool dropped;
+    };
+    const word words[] = {
+        {"_netdev",             true },
+        {"_rnetdev",            true },
+        {"nofail",              true },
+        {"auto",                true },
+        {"noauto",              true },
+        {"user",                true },
+        {"nouser",              true },
+        {"users",               true },
+        {"owner",               true },
+        {"group",               true },
+        {"defaults",            true },
+        {"user=bob",            true },
+        {"user=",               true },
+        {"comment=systemd.x",   true },
+        {"x-systemd.automount", true },
+        {"x-gvfs-show",         true },
+        {"x-",                  true },
+        {"ro",                  false},
+        {"users=x",             false},
+        {"usr",                 false},
+        {"comment",             false},
+        {"X-mount.mkdir",       false},
+        {"xsystemd",            false},
+        {"nofail2",             false},
+        {"default",             false},
+        {"allow_other",         false},
+    };
+    for (const word &w : words) {
+        caller_args in({"myfs", "-o", w.item, "/mnt"});
+        ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, table, nullptr), 0) << w.item;
+        strings expected = w.dropped ? strings{"myfs", "/mnt"}
+                                     : strings{"myfs", std::string("-o") + w.item, "/mnt"};
+        EXPECT_EQ(list_of(in.args), expected) << w.item;
+        fuse_opt_free_args(&in.args);
+    }
+    caller_args in({"myfs", "-o",
+                    "_netdev,nofail,x-systemd.automount,comment=foo,uid=5,user=bob,defaults,ro"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, table, nullptr), 0);
+    EXPECT_EQ(list_of(in.args), (strings{"myfs", "-ouid=5,ro"}));
+    fuse_opt_free_args(&in.args);
+}
+
+// The program's own stage, the check, then fuse_parse_cmdline: a misused
+// option is named before anything is said about the mount point.
+TEST(CheckArgsStartUp, NamesTheOptionBeforeTheMountPoint) {
+    caller_args in({"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"});
+    const fuse_opt *const stages[] = {config_opts, nullptr};
+    strings lines = logged([&] {
+        ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, config_opts, nullptr), 0);
+        EXPECT_EQ(vantok_opt_check_args(&in.args, stages, nullptr), -1);
+        fuse_cmdline_opts opts;
+        EXPECT_EQ(fuse_parse_cmdline(&in.args, &opts), -1);
+        std::free(opts.mountpoint);
+    });
+    EXPECT_EQ(lines, (strings{"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+                              "fuse: invalid argument: /mnt/m\n"}));
+    fuse_opt_free_args(&in.args);
+}
+
+// After every stage, fuse_parse_cmdline included: what is left is what
+// goes to the mount, the default name among it.
+TEST(CheckArgsStartUp, AfterEveryStage) {
+    std::vector<fuse_opt> table(std::begin(mirror_opts), std::end(mirror_opts) - 1);
+    const fuse_opt helper_rows[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+    table.insert(table.end(), std::begin(helper_rows), std::end(helper_rows));
+    const fuse_opt *const stages[] = {table.data(), nullptr};
+    static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
+    struct stage_case {
+        std::vector<const char *> argv;
+        int result;
+        strings left, lines;
+    };
+    const stage_case stage_cases[] = {
+        {{"myfs", "-o", "ro,allow_other,uid=5,nofail,x-systemd.automount", "-d", "-p", "22",
+          "/mnt"},
+         0,  {"myfs", "-oro,allow_other", "-ofsname=vantok:myfs"},
+         {}                                                              },
+        {{"myfs", "-o", "allow_ohter,noatime", "--verbos", "/mnt"},
+         -1,
+         {"myfs", "-oallow_ohter,noatime", "--verbos", "-ofsname=vantok:myfs"},
+         {"fuse: unknown option '-o allow_ohter'; did you mean '-o allow_other'?\n",
+          "fuse: unknown option '--verbos'; did you mean '--verbose'?\n"}},
+    };
+    for (const stage_case &c : stage_cases) {
+        caller_args in(c.argv);
+        mirror_cfg cfg{};
+        fuse_cmdline_opts opts;
+        int rc = 1;
+        strings lines = logged([&] {
+            ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, table.data(), mirror_proc), 0);
+            ASSERT_EQ(fuse_parse_cmdline(&in.args, &opts), 0);
+            rc = vantok_opt_check_args(&in.args, stages, pass);
+        });
+        EXPECT_EQ(list_of(in.args), c.left);
+        EXPECT_EQ(rc, c.result);
+        EXPECT_EQ(lines, c.lines);
+        std::free(cfg.root);
+        std::free(opts.mountpoint);
+        fuse_opt_free_args(&in.args);
+    }
+}
+
+} // namespace
