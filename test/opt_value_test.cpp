@@ -123,18 +123,19 @@ TEST_P(ValueTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(Values, ValueTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A table is scanned by groups of rows, a group of seven rows or more is
-// looked up in an index instead, and a table of more than 64 rows is
-// indexed whole: all must parse alike. The first 16 rows of the table are
-// parsed as they are; then with rows that match nothing crowding the
-// groups of "uid=%u", "root=%s", "-p %u" and "--port=%u", so that the
-// arguments of those rows are looked up in the index and the others are
-// scanned; then after 60 rows that match nothing, of every form, so that
-// the whole table is indexed, keyed rows and scanned ones. Each must give
-// the same result for every command line above.
+// A table sorts its rows into groups, which an argument scans, except
+// that a group of seven rows or more is looked up in an index instead;
+// a table of up to 64 rows keeps its groups as bits, a larger one as
+// lists. All must parse alike. The first 16 rows of the table are parsed
+// as they are; then with rows that match nothing crowding the groups of
+// "uid=%u", "root=%s", "-p %u" and "--port=%u", so that the arguments of
+// those rows are looked up in the index and the others are scanned; then
+// both again after 60 more rows that match nothing, of every form, for
+// more than 64 rows. Each must give the same result for every command
+// line above.
 TEST(Index, LargeTablesParseAsSmallOnes) {
     std::vector<fuse_opt> small(mirror_opts, mirror_opts + 16);
-    std::vector<fuse_opt> crowded = small, large = small;
+    std::vector<fuse_opt> crowded = small;
     std::vector<std::string> crowding;
     for (int row : {0, 2, 4, 5}) {
         std::string t = small[size_t(row)].templ;
@@ -144,16 +145,19 @@ TEST(Index, LargeTablesParseAsSmallOnes) {
     }
     for (const std::string &t : crowding)
         crowded.push_back(FUSE_OPT_KEY(t.c_str(), FUSE_OPT_KEY_DISCARD));
+    std::vector<fuse_opt> large = small, crowded_large = crowded;
     static const char *const padding[] = {"\x01pad=%u", "-\x01pad",  "-\x01p %s",
                                           "\x01%s",     "-\x01pad=", "\x01pad"};
     for (int i = 0; i < 60; i++)
-        large.push_back(FUSE_OPT_KEY(padding[i % 6], FUSE_OPT_KEY_DISCARD));
-    const std::vector<fuse_opt> *tables[] = {&small, &crowded, &large};
-    for (std::vector<fuse_opt> *t : {&small, &crowded, &large})
+        for (std::vector<fuse_opt> *t : {&large, &crowded_large})
+            t->push_back(FUSE_OPT_KEY(padding[i % 6], FUSE_OPT_KEY_DISCARD));
+    std::vector<fuse_opt> *tables[] = {&small, &crowded, &large, &crowded_large};
+    const char *const what[] = {"", ", crowded groups", ", large", ", large with crowded groups"};
+    for (std::vector<fuse_opt> *t : tables)
         t->push_back(FUSE_OPT_END);
     for (const value_case &tc : cases) {
-        std::string outcome[3];
-        for (int t = 0; t < 3; t++) {
+        std::string outcome[4];
+        for (int t = 0; t < 4; t++) {
             caller_args in(tc.argv);
             strings calls;
             mirror_cfg cfg{};
@@ -170,8 +174,8 @@ TEST(Index, LargeTablesParseAsSmallOnes) {
             std::free(cfg.root);
             fuse_opt_free_args(&in.args);
         }
-        EXPECT_EQ(outcome[1], outcome[0]) << tc.name << ", crowded groups";
-        EXPECT_EQ(outcome[2], outcome[0]) << tc.name << ", indexed whole";
+        for (int t = 1; t < 4; t++)
+            EXPECT_EQ(outcome[t], outcome[0]) << tc.name << what[t];
     }
 }
 

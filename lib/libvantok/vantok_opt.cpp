@@ -32,11 +32,13 @@ struct rows {
     uint32_t index_local[vantok_impl::index_bytes(vantok_impl::stack_rows) / sizeof(uint32_t)];
     vantok_impl::row *v = local;
     vantok_impl::row_index ix;
+    uint32_t *lists = nullptr; // a larger table's groups
     rows() = default;
     rows(const rows &) = delete;
     rows &operator=(const rows &) = delete;
     ~rows() {
         if (v != local) std::free(v);
+        std::free(lists);
     }
 };
 
@@ -66,6 +68,36 @@ static bool is_string_row(const vantok_impl::row &r) {
     return r.conv && !r.conv->convert;
 }
 
+// Calls f(kind * n_groups + group) for each group that row `r` is in.
+template <typename F> static void each_group(const vantok_impl::row &r, F &&f) {
+    unsigned g = vantok_impl::row_group(r), base = r.whole ? vantok_impl::n_groups : 0;
+    if (g < vantok_impl::n_groups) return f(base + g);
+    for (g = 0; g < vantok_impl::n_groups; g++)
+        f(base + g);
+}
+
+// Sorts the rows of a table of more than stack_rows rows into lists by
+// kind and group, counting first, and marks the crowded groups.
+static bool group_lists(rows &t, uint32_t n, vantok_impl::table_view *view) {
+    constexpr unsigned all = 2 * vantok_impl::n_groups;
+    uint32_t *starts = view->starts;
+    for (uint32_t i = 0; i < n; i++)
+        each_group(t.v[i], [&](unsigned k) { starts[k + 1]++; });
+    for (unsigned k = 0; k < all; k++) {
+        if (starts[k + 1] >= unsigned(vantok_impl::crowded_group))
+            view->indexed[k / vantok_impl::n_groups] |= uint32_t(1) << (k % vantok_impl::n_groups);
+        starts[k + 1] += starts[k];
+    }
+    t.lists = static_cast<uint32_t *>(std::malloc(starts[all] * sizeof(uint32_t)));
+    if (!t.lists) return false;
+    uint32_t fill[all];
+    std::memcpy(fill, starts, sizeof fill);
+    for (uint32_t i = 0; i < n; i++)
+        each_group(t.v[i], [&](unsigned k) { t.lists[fill[k]++] = i; });
+    view->lists = t.lists;
+    return true;
+}
+
 // Reads the table and refuses one whose field rows the parser cannot
 // serve, before anything has been changed.
 static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *view) {
@@ -75,7 +107,8 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
     char **stored = t.stored_local;
     void *index_mem = t.index_local;
     if (n > vantok_impl::stack_rows) {
-        if (n > UINT32_MAX / 4) return false;
+        // A short template is in every group of its kind: 32 list entries.
+        if (n > UINT32_MAX / (4 * vantok_impl::n_groups)) return false;
         // The rows, then the %s copies, then the index, in one block.
         void *mem = std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) +
                                 vantok_impl::index_bytes(n));
@@ -116,7 +149,8 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
         *view = {};
         view->v = t.v;
         view->stored = strings_stored;
-        view->indexed[0] = view->indexed[1] = ~uint32_t(0);
+        if (!group_lists(t, uint32_t(n), view)) return false;
+        if (!view->indexed[0] && !view->indexed[1]) return true;
     }
     vantok_impl::build_index(t.ix, t.v, uint32_t(n), index_mem);
     view->ix = &t.ix;
@@ -303,8 +337,14 @@ __attribute__((always_inline)) static inline int apply_rows(parse_ctx &c, const 
     unsigned g = vantok_impl::arg_group(arg, whole);
     if (t.indexed[whole] >> g & 1) return apply_indexed(c, arg, at);
     applied a;
-    for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
-        if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, at, a) < 0) return -1;
+    if (t.lists) {
+        const uint32_t *group = t.starts + (whole ? vantok_impl::n_groups : 0) + g;
+        for (uint32_t k = group[0]; k < group[1]; k++)
+            if (apply_row(c, t.v[t.lists[k]], arg, at, a) < 0) return -1;
+    } else {
+        for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
+            if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, at, a) < 0) return -1;
+    }
     return finish(c, arg, a);
 }
 

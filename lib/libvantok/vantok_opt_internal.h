@@ -249,9 +249,14 @@ struct table_view {
     // A table of up to stack_rows rows: per kind (0: items, 1: whole
     // options) and group, its rows, one bit a row.
     uint64_t groups[2][n_groups];
+    // A larger table: its rows sorted by kind and group, in table order
+    // within each, and where each kind and group (kind * n_groups + group)
+    // starts in that list; the next one's start ends it. NULL for a table
+    // of up to stack_rows rows.
+    const uint32_t *lists;
+    uint32_t starts[2 * n_groups + 1];
     // Per kind, one bit a group: the groups whose arguments look their
-    // rows up in the index instead (every group, in a table of more than
-    // stack_rows rows).
+    // rows up in the index instead.
     uint32_t indexed[2];
     // Per %s owner row, the copy this parse last put into its field: the
     // only string in that field that the parse may free. NULL for a table
@@ -259,8 +264,8 @@ struct table_view {
     char **stored;
 };
 
-// Tables up to this size are read on the stack and may be scanned by
-// groups; a larger one is read into one block and indexed.
+// Tables up to this size are read on the stack and their groups kept as
+// bits; a larger one is read into one block and its groups kept as lists.
 constexpr size_t stack_rows = 64;
 
 // Scanning a group costs a comparison per row in it; the index costs a
