@@ -99,4 +99,77 @@ VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
 }
 #endif
 
+/* The drift check at compile time, in C++17: on constexpr tables,
+ *     static_assert(vantok::documented(myfs_opts, myfs_docs),
+ *                   "myfs: every option needs its help");
+ * fails to compile on the faults that vantok_opt_check_docs would log.
+ * vantok_opt_check_docs runs this same check. */
+#if defined(__cplusplus) && __cplusplus >= 201703L
+namespace vantok_check {
+
+inline constexpr fuse_opt mount_helper_rows[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+
+constexpr bool is_mount_helper(const fuse_opt &o) {
+    for (const fuse_opt *h = mount_helper_rows; h->templ; h++)
+        if (h->offset == o.offset && h->value == o.value && equal(h->templ, o.templ)) return true;
+    return false;
+}
+
+constexpr bool in_table(const fuse_opt *opts, const char *templ) {
+    for (const fuse_opt *o = opts; o && o->templ; o++)
+        if (equal(o->templ, templ)) return true;
+    return false;
+}
+
+constexpr bool has_doc(const struct vantok_opt_doc *docs, const char *templ) {
+    for (const struct vantok_opt_doc *d = docs; d && d->templ; d++)
+        if (equal(d->templ, templ)) return true;
+    return false;
+}
+
+enum class drift_fault { no_help, not_in_table, joins_nothing };
+
+/* Hands each fault between `opts` and `docs` to `report` with the
+ * template it concerns: the table's in table order, then the docs' in doc
+ * order. Returns how many there were. NULL for either is an empty list.
+ * A template in several rows lacks its doc once; rows equal to those of
+ * VANTOK_OPT_MOUNT_HELPER need none. */
+template <typename Report>
+constexpr int drift(const fuse_opt *opts, const struct vantok_opt_doc *docs, Report report) {
+    int faults = 0;
+    for (const fuse_opt *o = opts; o && o->templ; o++) {
+        if (is_mount_helper(*o) || has_doc(docs, o->templ)) continue;
+        bool again = false;
+        for (const fuse_opt *p = opts; p != o && !again; p++)
+            again = !is_mount_helper(*p) && equal(p->templ, o->templ);
+        if (again) continue;
+        report(drift_fault::no_help, o->templ);
+        faults++;
+    }
+    for (const struct vantok_opt_doc *d = docs; d && d->templ; d++) {
+        if (d == docs && !d->help) {
+            report(drift_fault::joins_nothing, d->templ);
+            faults++;
+        }
+        if (!in_table(opts, d->templ)) {
+            report(drift_fault::not_in_table, d->templ);
+            faults++;
+        }
+    }
+    return faults;
+}
+
+} /* namespace vantok_check */
+
+namespace vantok {
+
+/* true when every template of `rows` has a doc row and every doc row
+ * names a template of `rows`, and the first doc row has a description. */
+constexpr bool documented(const fuse_opt *rows, const struct vantok_opt_doc *docs) {
+    return vantok_check::drift(rows, docs, [](vantok_check::drift_fault, const char *) {}) == 0;
+}
+
+} /* namespace vantok */
+#endif
+
 #endif
