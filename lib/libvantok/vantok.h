@@ -115,16 +115,24 @@ constexpr bool is_mount_helper(const fuse_opt &o) {
     return false;
 }
 
-constexpr bool in_table(const fuse_opt *opts, const char *templ) {
-    for (const fuse_opt *o = opts; o && o->templ; o++)
-        if (equal(o->templ, templ)) return true;
-    return false;
+template <typename Row> constexpr long count(const Row *list) {
+    long n = 0;
+    while (list && list[n].templ)
+        n++;
+    return n;
 }
 
-constexpr bool has_doc(const struct vantok_opt_doc *docs, const char *templ) {
-    for (const struct vantok_opt_doc *d = docs; d && d->templ; d++)
-        if (equal(d->templ, templ)) return true;
-    return false;
+/* Where `templ` stands in `list` (of `n` rows), or -1. The search starts
+ * at `from` and wraps around: docs mostly follow their table's order, so
+ * a check of two such lists costs one comparison a row, and a large table
+ * stays within what a compiler lets a constant expression do. */
+template <typename Row>
+constexpr long find_templ(const Row *list, long n, const char *templ, long from) {
+    for (long k = 0; k < n; k++) {
+        long i = (from + k) % n;
+        if (equal(list[i].templ, templ)) return i;
+    }
+    return -1;
 }
 
 enum class drift_fault { no_help, not_in_table, joins_nothing };
@@ -136,23 +144,35 @@ enum class drift_fault { no_help, not_in_table, joins_nothing };
  * VANTOK_OPT_MOUNT_HELPER need none. */
 template <typename Report>
 constexpr int drift(const fuse_opt *opts, const struct vantok_opt_doc *docs, Report report) {
+    const long n_opts = count(opts), n_docs = count(docs);
     int faults = 0;
-    for (const fuse_opt *o = opts; o && o->templ; o++) {
-        if (is_mount_helper(*o) || has_doc(docs, o->templ)) continue;
+    long from = 0;
+    for (long i = 0; i < n_opts; i++) {
+        const char *templ = opts[i].templ;
+        if (is_mount_helper(opts[i])) continue;
+        long at = find_templ(docs, n_docs, templ, from);
+        if (at >= 0) {
+            from = at + 1;
+            continue;
+        }
         bool again = false;
-        for (const fuse_opt *p = opts; p != o && !again; p++)
-            again = !is_mount_helper(*p) && equal(p->templ, o->templ);
+        for (long j = 0; j < i && !again; j++)
+            again = !is_mount_helper(opts[j]) && equal(opts[j].templ, templ);
         if (again) continue;
-        report(drift_fault::no_help, o->templ);
+        report(drift_fault::no_help, templ);
         faults++;
     }
-    for (const struct vantok_opt_doc *d = docs; d && d->templ; d++) {
-        if (d == docs && !d->help) {
-            report(drift_fault::joins_nothing, d->templ);
+    from = 0;
+    for (long i = 0; i < n_docs; i++) {
+        if (i == 0 && !docs[i].help) {
+            report(drift_fault::joins_nothing, docs[i].templ);
             faults++;
         }
-        if (!in_table(opts, d->templ)) {
-            report(drift_fault::not_in_table, d->templ);
+        long at = find_templ(opts, n_opts, docs[i].templ, from);
+        if (at >= 0) {
+            from = at + 1;
+        } else {
+            report(drift_fault::not_in_table, docs[i].templ);
             faults++;
         }
     }
