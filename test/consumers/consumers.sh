@@ -17,7 +17,7 @@ stage)
     cmake --install "$VANTOK_BUILD" --prefix "$moved" >/dev/null
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
-        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
+        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake} \
         "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
@@ -72,6 +72,8 @@ find-package)
             -DCMAKE_PREFIX_PATH="$root" >/dev/null
         cmake --build "$VANTOK_WORK"/find_package >/dev/null
         LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/client
+        cmp "$VANTOK_WORK"/find_package/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
+            fail "the installed vantok_add_mdoc_fragment wrote another fragment"
     done
     ;;
 subdirectory)
@@ -79,6 +81,8 @@ subdirectory)
         -DVANTOK_SOURCE_DIR="$VANTOK_SOURCE" >/dev/null
     cmake --build "$VANTOK_WORK"/subdir >/dev/null
     "$VANTOK_WORK"/subdir/client
+    cmp "$VANTOK_WORK"/subdir/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
+        fail "vantok_add_mdoc_fragment from a source tree wrote another fragment"
     ;;
 headers)
     # Each installed header, included alone, in C and C++ before and after the
