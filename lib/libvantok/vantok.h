@@ -32,19 +32,27 @@ struct vantok_opt_doc {
 /* clang-format on */
 
 /* Writes `heading` (unless NULL) as a line, then one entry per documented
- * option, aligned with fuse_cmdline_help and filled to 79 columns.
- * Returns 0, or -1 when `out` could not be written. */
+ * option: "    -p PORT, --port=PORT  description", the descriptions of a
+ * call in one column (that of fuse_cmdline_help for short forms), filled
+ * to 79 columns. Returns 0, or -1 when `out` is NULL or could not be
+ * written (it is flushed, then its error state read). NULL `docs` is an
+ * empty list. Nothing is allocated. */
 VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading,
                                   const struct vantok_opt_doc *docs);
 
 /* Writes the same entries as an mdoc list (.Bl -tag ... .El), for the
- * OPTIONS section of a manual page. Returns 0, or -1 when `out` could not
- * be written. */
+ * OPTIONS section of a manual page, one sentence a line and escaped for
+ * roff; nothing when no entry is shown. Returns as vantok_opt_help. */
 VANTOK_EXPORT int vantok_opt_mdoc(FILE *out, const struct vantok_opt_doc *docs);
 
 /* Returns 0 when every template of `opts` has a doc row and every doc row
  * names a template of `opts`; otherwise logs one message per fault and
- * returns -1. */
+ * returns -1: "fuse: option 'T' has no help", "fuse: help names 'T',
+ * which is not in the table", "fuse: help for 'T' joins no entry" (a
+ * first doc row with NULL help). A template in several rows needs one
+ * doc; rows equal to VANTOK_OPT_MOUNT_HELPER's need none. NULL for either
+ * is an empty list. Nothing is allocated. C++17: vantok::documented below
+ * is the same check at compile time. */
 VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
                                         const struct vantok_opt_doc *docs);
 
