@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# mdoc_fragment.sh FRAGMENT - the fragment that the build wrote from
-# mdoc_demo.c, inside a minimal page: mandoc finds nothing to warn about,
-# and the rendered page shows every form and description, and no hidden
-# entry.
+# mdoc_fragment.sh FRAGMENT PAGE TEMPLATE - the fragment that the build
+# wrote from mdoc_demo.c, and the page it wrote from TEMPLATE, a minimal
+# page: the page is the template with the fragment in place of its
+# @VANTOK_OPTIONS@ line, mandoc finds nothing in it to warn about, and it
+# shows every form and description, and no hidden entry.
 set -uo pipefail
-fragment=$1
+fragment=$1 page=$2 template=$3
 command -v mandoc >/dev/null || { echo "mandoc is not installed: fragment not checked"; exit 77; }
 [ -s "$fragment" ] || { echo "FAIL: no fragment at $fragment"; exit 1; }
-page=$(mktemp --suffix=.8)
-trap 'rm -f "$page"' EXIT
-{
-    printf '.Dd December 23, 2026\n.Dt DEMO 8\n.Os\n.Sh NAME\n.Nm demo\n.Nd a demo file system\n'
-    printf '.Sh OPTIONS\n'
-    cat "$fragment"
-} >"$page"
+expected_page=$(sed -e "/^@VANTOK_OPTIONS@\$/{r $fragment" -e 'd}' "$template")
+[ "$(cat "$page")" = "$expected_page" ] || {
+    echo "FAIL: $page is not $template with the fragment in place"
+    diff <(echo "$expected_page") "$page"
+    exit 1
+}
 failed=0
 out=$(mandoc -T lint -W warning "$page" 2>&1) || { echo "FAIL: mandoc -T lint:"; echo "$out"; failed=1; }
 # The text without overstriking, on one line with single spaces, so that
