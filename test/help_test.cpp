@@ -65,14 +65,18 @@ const doc_case help_cases[] = {
       {"ro", nullptr, "mount read-only"},
       {"fsname=", "NAME", "name of the file system"},
       {"cache=%s", "MODE", "none, auto or always"},
-      {"x-%s", nullptr, "a word of fstab's"}},
+      {"x-%s", nullptr, "a word of fstab's"},
+      {"-D%s", "NAME", "define NAME"},
+      {"%s", "ITEM", "any other item"}},
      "myfs options:\n"
      "    -v              say more\n"
      "    -o uid=N        owner of every file\n"
      "    -o ro           mount read-only\n"
      "    -o fsname=NAME  name of the file system\n"
      "    -o cache=MODE   none, auto or always\n"
-     "    -o x-VALUE      a word of fstab's\n"},
+     "    -o x-VALUE      a word of fstab's\n"
+     "    -DNAME          define NAME\n"
+     "    -o ITEM         any other item\n"},
     {"joined_forms", vantok_opt_help, "demo options:",
      {{"-p %u", "PORT", "port of the control socket"},
       {"--port=%u", nullptr, nullptr},
@@ -167,7 +171,9 @@ const doc_case mdoc_cases[] = {
       {"uid=%u", "N", "Owner of every file!"},
       {"ro", nullptr, "Read only?  Yes."},
       {"-c ", nullptr, "Takes the next argument."},
-      {"x-%s", nullptr, "Dropped."}},
+      {"x-%s", nullptr, "Dropped."},
+      {"-D%s", "NAME", "Defines."},
+      {"%s", "ITEM", "Any other item."}},
      ".Bl -tag -width Ds\n"
      ".It Fl p Ar PORT , Fl \\-port Ns = Ns Ar PORT\n"
      "Port of the control socket.\n"
@@ -181,6 +187,10 @@ const doc_case mdoc_cases[] = {
      "Takes the next argument.\n"
      ".It Fl o Cm x\\- Ns Ar VALUE\n"
      "Dropped.\n"
+     ".It Fl D Ns Ar NAME\n"
+     "Defines.\n"
+     ".It Fl o Ar ITEM\n"
+     "Any other item.\n"
      ".El\n"},
     {"escapes", mdoc, nullptr,
      {{"--no-cache", nullptr, "Serve C:\\data\\ as is. .dot files are kept.\n"

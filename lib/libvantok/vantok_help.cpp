@@ -37,7 +37,7 @@ form read_form(const vantok_opt_doc &d, const char *entry_arg) {
     else
         f.how = t[text] == '%' ? value::joined : value::none;
     if (f.how == value::spaced || f.how == value::equals) f.stem.remove_suffix(1);
-    // A joined form without an arg of its own takes the entry's.
+    // A row that joins an entry, with no arg of its own, takes the entry's.
     f.arg = d.arg ? d.arg : entry_arg ? entry_arg : "VALUE";
     return f;
 }
@@ -46,8 +46,9 @@ form read_form(const vantok_opt_doc &d, const char *entry_arg) {
 // join it (help NULL). The first row starts one even without a
 // description.
 const vantok_opt_doc *entry_end(const vantok_opt_doc *p) {
-    for (p++; p->templ && !p->help; p++) {
-    }
+    do
+        p++;
+    while (p->templ && !p->help);
     return p;
 }
 
@@ -180,22 +181,20 @@ void put_macro_arg(FILE *out, string_view w) {
 
 void put_mdoc_form(FILE *out, const form &f) {
     string_view stem = f.stem;
-    bool named = true;
     if (f.whole) {
         put(out, " Fl"); // Fl writes the first '-' itself
         stem.remove_prefix(1);
         put_macro_arg(out, stem);
-        named = !stem.empty();
     } else {
         put(out, " Fl o");
         if (!stem.empty()) {
             put(out, " Cm");
             put_macro_arg(out, stem);
         }
-        named = !stem.empty();
     }
     if (f.how == value::none) return;
-    if (!named || f.how == value::spaced)
+    // An item that is all value ("%s") is shown as "-o VALUE", as in help.
+    if (f.how == value::spaced || (!f.whole && stem.empty()))
         put(out, " Ar");
     else if (f.how == value::equals)
         put(out, " Ns = Ns Ar");
