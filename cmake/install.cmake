@@ -18,7 +18,7 @@ configure_package_config_file(cmake/vantokConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vantokConfig.cmake ${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
-    DESTINATION ${VANTOK_CMAKE_DIR})
+    cmake/vantokMdoc.cmake DESTINATION ${VANTOK_CMAKE_DIR})
 
 # pkg-config paths. The prefix is found from where the .pc file lies, so
 # that a tree installed with --prefix or staged under DESTDIR works where
@@ -44,13 +44,11 @@ if(vantok_shared)
 else()
     set(VANTOK_PC_CFLAGS " -DVANTOK_STATIC")
 endif()
-# vantok is C++ inside: a static client, which may be linked by a C
-# driver, needs the C++ runtime that the C one does not bring.
+# A static client, which may be linked by a C driver, needs the C++
+# runtime that the C one does not bring.
 set(VANTOK_PC_LIBS_PRIVATE "")
-foreach(lib ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
-    if(NOT lib IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
-        string(APPEND VANTOK_PC_LIBS_PRIVATE " -l${lib}")
-    endif()
+foreach(flag ${vantok_cxx_runtime})
+    string(APPEND VANTOK_PC_LIBS_PRIVATE " ${flag}")
 endforeach()
 configure_file(cmake/vantok.pc.in ${PROJECT_BINARY_DIR}/vantok.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantok.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,8 +1,11 @@
 /* vantok_example.c - the start-up of a file-system program in two
- * stages: its own options first, from a table of its own, then the
- * library's with fuse_parse_cmdline; then it shows what was parsed. */
+ * stages: its own options first, from a table of its own that is
+ * documented once, then a check that every option left is one the mount
+ * takes, then the library's with fuse_parse_cmdline; then it shows what
+ * was parsed. */
 #include <fuse.h>
 #include <fuse_lowlevel.h>
+#include <vantok.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,7 +35,24 @@ static const struct fuse_opt demo_opts[] = {
     VANTOK_OPT_SET(struct demo_config, "-v", verbose, 1),
     VANTOK_OPT_SET(struct demo_config, "--verbose", verbose, 1),
     FUSE_OPT_KEY("cache=%s", KEY_CACHE),
+    VANTOK_OPT_MOUNT_HELPER, /* fstab's _netdev, nofail, x-systemd.* ... */
     FUSE_OPT_END};
+
+/* The table's documentation, once: --help and the manual page come from
+ * it, and a row without it fails every start (so every test). */
+static const struct vantok_opt_doc demo_docs[] = {
+    {"uid=%u", "N", "owner of every file"},
+    {"root=%s", "DIR", "directory to serve (default /srv/demo)"},
+    {"-p %u", "PORT", "port of the control socket (default 8080)"},
+    {"--port=%u", "PORT", NULL},
+    {"cache=%s", "MODE", "caching of file contents: none, auto or always"},
+    {"-v", NULL, "say more"},
+    {"--verbose", NULL, NULL},
+    VANTOK_OPT_DOC_END};
+
+/* What is left for the mount may hold only the mount's own options. */
+static const struct fuse_opt *const demo_stages[] = {demo_opts, NULL};
+static const char *const demo_pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
 
 static int demo_proc(void *data, const char *arg, int key, struct fuse_args *outargs) {
     static const char *const modes[] = {"none", "auto", "always"};
@@ -47,20 +67,14 @@ static int demo_proc(void *data, const char *arg, int key, struct fuse_args *out
             return 0;
         }
     }
-    fprintf(stderr, "demo: cache must be none, auto or always: '%s'\n", arg);
+    fuse_log(FUSE_LOG_ERR, "demo: cache must be none, auto or always: '%s'\n", arg);
     return -1;
 }
 
 static void usage(const char *prog) {
-    printf("usage: %s [options] <mountpoint>\n\n"
-           "demo options:\n"
-           "    -o uid=N           owner of every file\n"
-           "    -o root=DIR        directory to serve (default %s)\n"
-           "    -p PORT, --port=PORT\n"
-           "                       port of the control socket (default 8080)\n"
-           "    -o cache=MODE      none, auto or always\n"
-           "    -v, --verbose      say more\n\n",
-           prog, default_root);
+    printf("usage: %s [options] <mountpoint>\n\n", prog);
+    vantok_opt_help(stdout, "demo options:", demo_docs);
+    printf("\n");
     fuse_cmdline_help();
 }
 
@@ -73,9 +87,13 @@ int main(int argc, char *argv[]) {
     int i;
 
     opts.mountpoint = NULL;
+    if (vantok_opt_check_docs(demo_opts, demo_docs) != 0) goto out;
     /* Each stage leaves what it does not know for the next; a failed one
-     * has already said what was wrong. */
+     * has already said what was wrong. The check names a misused or
+     * mistyped option before fuse_parse_cmdline could blame the mount
+     * point for it. */
     if (fuse_opt_parse(&args, &cfg, demo_opts, demo_proc) != 0) goto out;
+    if (vantok_opt_check_args(&args, demo_stages, demo_pass) != 0) goto out;
     if (fuse_parse_cmdline(&args, &opts) != 0) goto out;
     status = 0;
     if (opts.show_help) {

@@ -436,6 +436,57 @@ INSTANTIATE_TEST_SUITE_P(Modes, AllocFail, testing::Bool(), [](const auto &info)
     return std::string(info.param ? "persistent" : "transient");
 });
 
+// The documented tables' functions allocate nothing, so there is no
+// failure to survive: with every allocation failing, they make no attempt
+// and write what they write otherwise. The stream and the log handler
+// are set up so that neither needs the heap either.
+char logged[512];
+
+void log_to_buffer(enum fuse_log_level, const char *fmt, va_list ap) {
+    size_t used = std::strlen(logged);
+    std::vsnprintf(logged + used, sizeof(logged) - used, fmt, ap);
+}
+
+std::string write_docs(bool failing) {
+    static const fuse_opt opts[] = {
+        {"-p %u",     0, 0},
+        {"--port=%u", 0, 0},
+        {"-v",        4, 1},
+        VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END
+    };
+    static const vantok_opt_doc docs[] = {
+        {"-p %u",     "PORT",  "port. Of the control socket"},
+        {"--port=%u", nullptr, nullptr                      },
+        {"--gone",    nullptr, "a row that the table lacks" },
+        VANTOK_OPT_DOC_END
+    };
+    char text[2048] = {0}, buffer[BUFSIZ];
+    FILE *out = fmemopen(text, sizeof(text), "w");
+    EXPECT_NE(out, nullptr);
+    std::setvbuf(out, buffer, _IOFBF, sizeof(buffer));
+    logged[0] = '\0';
+    fuse_set_log_func(log_to_buffer);
+    start_tracking(failing ? 1 : 0, true);
+    int rc_help = vantok_opt_help(out, "myfs options:", docs);
+    int rc_mdoc = vantok_opt_mdoc(out, docs);
+    int rc_check = vantok_opt_check_docs(opts, docs);
+    stop_failing();
+    EXPECT_EQ(hook.attempts, 0);
+    stop_tracking();
+    fuse_set_log_func(nullptr);
+    std::fclose(out);
+    return std::to_string(rc_help) + std::to_string(rc_mdoc) + std::to_string(rc_check) + "\n" +
+           text + logged;
+}
+
+TEST(AllocFail, DocumentedTablesAllocateNothing) {
+    std::string normal = write_docs(false);
+    EXPECT_EQ(write_docs(true), normal);
+    EXPECT_EQ(normal.substr(0, 5), "00-1\n"); // and the check found its faults
+    EXPECT_NE(normal.find("fuse: option '-v' has no help\n"), std::string::npos);
+    EXPECT_NE(normal.find(".It Fl p Ar PORT"), std::string::npos);
+}
+
 TEST(AllocHook, SeesAllocationsMadeInsideTheLibrary) {
     // Without this the test above could pass by seeing nothing.
     caller_args in({"myfs", "/mnt"});

@@ -32,19 +32,27 @@ struct vantok_opt_doc {
 /* clang-format on */
 
 /* Writes `heading` (unless NULL) as a line, then one entry per documented
- * option, aligned with fuse_cmdline_help and filled to 79 columns.
- * Returns 0, or -1 when `out` could not be written. */
+ * option: "    -p PORT, --port=PORT  description", the descriptions of a
+ * call in one column (that of fuse_cmdline_help for short forms), filled
+ * to 79 columns. Returns 0, or -1 when `out` is NULL or could not be
+ * written (it is flushed, then its error state read). NULL `docs` is an
+ * empty list. Nothing is allocated. */
 VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading,
                                   const struct vantok_opt_doc *docs);
 
 /* Writes the same entries as an mdoc list (.Bl -tag ... .El), for the
- * OPTIONS section of a manual page. Returns 0, or -1 when `out` could not
- * be written. */
+ * OPTIONS section of a manual page, one sentence a line and escaped for
+ * roff; nothing when no entry is shown. Returns as vantok_opt_help. */
 VANTOK_EXPORT int vantok_opt_mdoc(FILE *out, const struct vantok_opt_doc *docs);
 
 /* Returns 0 when every template of `opts` has a doc row and every doc row
  * names a template of `opts`; otherwise logs one message per fault and
- * returns -1. */
+ * returns -1: "fuse: option 'T' has no help", "fuse: help names 'T',
+ * which is not in the table", "fuse: help for 'T' joins no entry" (a
+ * first doc row with NULL help). A template in several rows needs one
+ * doc; rows equal to VANTOK_OPT_MOUNT_HELPER's need none. NULL for either
+ * is an empty list. Nothing is allocated. C++17: vantok::documented below
+ * is the same check at compile time. */
 VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
                                         const struct vantok_opt_doc *docs);
 
@@ -100,6 +108,99 @@ VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
 
 #ifdef __cplusplus
 }
+#endif
+
+/* The drift check at compile time, in C++17: on constexpr tables,
+ *     static_assert(vantok::documented(myfs_opts, myfs_docs),
+ *                   "myfs: every option needs its help");
+ * fails to compile on the faults that vantok_opt_check_docs would log.
+ * vantok_opt_check_docs runs this same check. */
+#if defined(__cplusplus) && __cplusplus >= 201703L
+namespace vantok_check {
+
+inline constexpr fuse_opt mount_helper_rows[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+
+constexpr bool is_mount_helper(const fuse_opt &o) {
+    for (const fuse_opt *h = mount_helper_rows; h->templ; h++)
+        if (h->offset == o.offset && h->value == o.value && equal(h->templ, o.templ)) return true;
+    return false;
+}
+
+template <typename Row> constexpr long count(const Row *list) {
+    long n = 0;
+    while (list && list[n].templ)
+        n++;
+    return n;
+}
+
+/* Where `templ` stands in `list` (of `n` rows), or -1. The search starts
+ * at `from` and wraps around: docs mostly follow their table's order, so
+ * a check of two such lists costs one comparison a row, and a large table
+ * stays within what a compiler lets a constant expression do. */
+template <typename Row>
+constexpr long find_templ(const Row *list, long n, const char *templ, long from) {
+    for (long k = 0; k < n; k++) {
+        long i = (from + k) % n;
+        if (equal(list[i].templ, templ)) return i;
+    }
+    return -1;
+}
+
+enum class drift_fault { no_help, not_in_table, joins_nothing };
+
+/* Hands each fault between `opts` and `docs` to `report` with the
+ * template it concerns: the table's in table order, then the docs' in doc
+ * order. Returns how many there were. NULL for either is an empty list.
+ * A template in several rows lacks its doc once; rows equal to those of
+ * VANTOK_OPT_MOUNT_HELPER need none. */
+template <typename Report>
+constexpr int drift(const fuse_opt *opts, const struct vantok_opt_doc *docs, Report report) {
+    const long n_opts = count(opts), n_docs = count(docs);
+    int faults = 0;
+    long from = 0;
+    for (long i = 0; i < n_opts; i++) {
+        const char *templ = opts[i].templ;
+        if (is_mount_helper(opts[i])) continue;
+        long at = find_templ(docs, n_docs, templ, from);
+        if (at >= 0) {
+            from = at + 1;
+            continue;
+        }
+        bool again = false;
+        for (long j = 0; j < i && !again; j++)
+            again = !is_mount_helper(opts[j]) && equal(opts[j].templ, templ);
+        if (again) continue;
+        report(drift_fault::no_help, templ);
+        faults++;
+    }
+    from = 0;
+    for (long i = 0; i < n_docs; i++) {
+        if (i == 0 && !docs[i].help) {
+            report(drift_fault::joins_nothing, docs[i].templ);
+            faults++;
+        }
+        long at = find_templ(opts, n_opts, docs[i].templ, from);
+        if (at >= 0) {
+            from = at + 1;
+        } else {
+            report(drift_fault::not_in_table, docs[i].templ);
+            faults++;
+        }
+    }
+    return faults;
+}
+
+} /* namespace vantok_check */
+
+namespace vantok {
+
+/* true when every template of `rows` has a doc row and every doc row
+ * names a template of `rows`, and the first doc row has a description. */
+constexpr bool documented(const fuse_opt *rows, const struct vantok_opt_doc *docs) {
+    return vantok_check::drift(rows, docs, [](vantok_check::drift_fault, const char *) {}) == 0;
+}
+
+} /* namespace vantok */
 #endif
 
 #endif

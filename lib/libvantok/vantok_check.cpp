@@ -14,8 +14,6 @@ using vantok_impl::hit;
 
 namespace {
 
-constexpr fuse_opt mount_helper_rows[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
-
 struct known {
     const fuse_opt *const *tables;
     const char *const *pass;
@@ -50,13 +48,6 @@ struct item_buffer {
 };
 
 } // namespace
-
-bool vantok_impl::is_mount_helper_row(const fuse_opt &o) {
-    if (o.offset != -1 || o.value != FUSE_OPT_KEY_DISCARD) return false;
-    for (const fuse_opt *h = mount_helper_rows; h->templ; h++)
-        if (std::strcmp(h->templ, o.templ) == 0) return true;
-    return false;
-}
 
 // Calls f(row, from_table) on every known template in the order that
 // breaks a tie between suggestions: the tables, the module's own options,
@@ -158,7 +149,7 @@ static const char *nearest(const known &k, name want) {
         name n = template_name(r);
         if (!n.n) return false;
         unsigned d = near_distance(want, n);
-        if (d < best && !(from_table && vantok_impl::is_mount_helper_row(o))) {
+        if (d < best && !(from_table && vantok_check::is_mount_helper(o))) {
             best = d;
             found = o.templ;
         }

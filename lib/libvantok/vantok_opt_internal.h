@@ -340,8 +340,4 @@ namespace vantok_impl {
 // known whatever tables it is given.
 extern const fuse_opt fuse_lowlevel_opts[];
 
-// Whether `o` is one of the rows of VANTOK_OPT_MOUNT_HELPER: the same
-// template, discarded.
-bool is_mount_helper_row(const fuse_opt &o);
-
 } // namespace vantok_impl

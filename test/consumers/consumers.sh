@@ -17,7 +17,7 @@ stage)
     cmake --install "$VANTOK_BUILD" --prefix "$moved" >/dev/null
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
-        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake} \
+        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake} \
         "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7 \
         "$VANTOK_MANDIR"/man7/vantok-mount-options.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
@@ -86,6 +86,8 @@ find-package)
             -DCMAKE_PREFIX_PATH="$root" >/dev/null
         cmake --build "$VANTOK_WORK"/find_package >/dev/null
         LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/client
+        cmp "$VANTOK_WORK"/find_package/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
+            fail "the installed vantok_add_mdoc_fragment wrote another fragment"
     done
     ;;
 subdirectory)
@@ -93,6 +95,8 @@ subdirectory)
         -DVANTOK_SOURCE_DIR="$VANTOK_SOURCE" >/dev/null
     cmake --build "$VANTOK_WORK"/subdir >/dev/null
     "$VANTOK_WORK"/subdir/client
+    cmp "$VANTOK_WORK"/subdir/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
+        fail "vantok_add_mdoc_fragment from a source tree wrote another fragment"
     ;;
 headers)
     # Each installed header, included alone, in C and C++ before and after the
@@ -139,10 +143,10 @@ exports)
     expected=$(printf '%s\n' fuse_cmdline_help fuse_log fuse_lowlevel_version fuse_opt_add_arg \
         fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
         fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
-        fuse_version vantok_opt_check_args)
+        fuse_version vantok_opt_check_args vantok_opt_check_docs vantok_opt_help vantok_opt_mdoc)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
-    echo "exports: only the fuse_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
+    echo "exports: only the fuse_ and vantok_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
     ;;
 install-only)
     # Installing needs a compiler and CMake alone: the install preset looks

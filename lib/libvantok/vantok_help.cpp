@@ -1,0 +1,295 @@
+// vantok_help.cpp - help text and a manual-page fragment from a table's
+// docs. Both walk the same entries and take each form apart the same way;
+// they write straight to the stream and allocate nothing.
+
+#include "vantok.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+using std::string_view;
+
+namespace {
+
+// One form of an option taken apart: "--port=%s" is the stem "--port"
+// joined to its value by '=', "-p %s" the stem "-p" and a value after a
+// space, "x-%s" the stem "x-" with the value right after it.
+enum class value : unsigned char { none, spaced, equals, joined };
+
+struct form {
+    bool whole;       // a whole option; else an "-o" item
+    string_view stem; // what is written before the value
+    value how;
+    const char *arg; // the value's name, when it takes one
+};
+
+form read_form(const vantok_opt_doc &d, const char *entry_arg) {
+    form f{};
+    const char *t = d.templ;
+    size_t text = std::strcspn(t, "%");
+    f.whole = t[0] == '-';
+    f.stem = string_view(t, text);
+    if (f.whole && !f.stem.empty() && f.stem.back() == ' ')
+        f.how = value::spaced;
+    else if (!f.stem.empty() && f.stem.back() == '=')
+        f.how = value::equals;
+    else
+        f.how = t[text] == '%' ? value::joined : value::none;
+    if (f.how == value::spaced || f.how == value::equals) f.stem.remove_suffix(1);
+    // A row that joins an entry, with no arg of its own, takes the entry's.
+    f.arg = d.arg ? d.arg : entry_arg ? entry_arg : "VALUE";
+    return f;
+}
+
+// An entry is a doc row with a description and the rows after it that
+// join it (help NULL). The first row starts one even without a
+// description.
+const vantok_opt_doc *entry_end(const vantok_opt_doc *p) {
+    do
+        p++;
+    while (p->templ && !p->help);
+    return p;
+}
+
+bool hidden(const vantok_opt_doc *entry) {
+    return entry->help && !*entry->help;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The next word of `text` at or after *pos, empty at the end.
+string_view next_word(const char *text, size_t *pos) {
+    size_t i = *pos;
+    while (text[i] && is_blank(text[i]))
+        i++;
+    size_t start = i;
+    while (text[i] && !is_blank(text[i]))
+        i++;
+    *pos = i;
+    return string_view(text + start, i - start);
+}
+
+int finish(FILE *out) {
+    return std::fflush(out) != 0 || std::ferror(out) ? -1 : 0;
+}
+
+void put(FILE *out, string_view s) {
+    std::fwrite(s.data(), 1, s.size(), out);
+}
+
+void pad(FILE *out, size_t n) {
+    while (n--)
+        std::putc(' ', out);
+}
+
+// --- help ---
+
+constexpr size_t indent = 4, line_width = 79, widest_beside = 24, min_forms_width = 16;
+
+size_t help_width(const form &f) {
+    size_t w = (f.whole ? 0 : 3) + f.stem.size();
+    if (f.how != value::none) w += std::strlen(f.arg) + (f.how != value::joined);
+    return w;
+}
+
+void put_help(FILE *out, const form &f) {
+    if (!f.whole) put(out, "-o ");
+    put(out, f.stem);
+    if (f.how == value::none) return;
+    if (f.how == value::spaced) std::putc(' ', out);
+    if (f.how == value::equals) std::putc('=', out);
+    put(out, f.arg);
+}
+
+// The forms of an entry joined by ", ": their width, or written out.
+size_t forms_width(const vantok_opt_doc *entry, const vantok_opt_doc *end) {
+    size_t w = 0;
+    for (const vantok_opt_doc *p = entry; p != end; p++)
+        w += (p != entry ? 2 : 0) + help_width(read_form(*p, entry->arg));
+    return w;
+}
+
+void put_forms(FILE *out, const vantok_opt_doc *entry, const vantok_opt_doc *end) {
+    for (const vantok_opt_doc *p = entry; p != end; p++) {
+        if (p != entry) put(out, ", ");
+        put_help(out, read_form(*p, entry->arg));
+    }
+}
+
+// Fills `text` greedily from column `column`, where the line already is;
+// every further line starts there too, and a word longer than the space
+// stands alone on its line.
+void put_filled(FILE *out, const char *text, size_t column) {
+    size_t at = column, pos = 0;
+    bool line_empty = true;
+    for (string_view w = next_word(text, &pos); !w.empty(); w = next_word(text, &pos)) {
+        if (!line_empty && at + 1 + w.size() > line_width) {
+            std::putc('\n', out);
+            pad(out, column);
+            at = column;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            std::putc(' ', out);
+            at++;
+        }
+        put(out, w);
+        at += w.size();
+        line_empty = false;
+    }
+}
+
+bool has_words(const char *text) {
+    size_t pos = 0;
+    return text && !next_word(text, &pos).empty();
+}
+
+// --- mdoc ---
+
+// A word that mdoc would take for a macro ("Ar", "Ns") or a delimiter
+// (",", "(") when it stands alone on a macro line, so it needs "\&".
+bool needs_guard(string_view w) {
+    if (w.size() == 1) return std::strchr(".,:;()[]?!|", w[0]) != nullptr;
+    if (w[0] == '%') return true;
+    if (w.size() > 3 || w[0] < 'A' || w[0] > 'Z') return false;
+    for (char c : w.substr(1))
+        if (c < 'a' || c > 'z') return false;
+    return true;
+}
+
+// One argument of a macro line: every '-' is a minus, as option names want.
+void put_macro_arg(FILE *out, string_view w) {
+    if (w.empty()) return;
+    std::putc(' ', out);
+    if (needs_guard(w)) put(out, "\\&");
+    for (char c : w) {
+        if (c == '\\')
+            put(out, "\\e");
+        else if (c == '-')
+            put(out, "\\-");
+        else if (c == '"')
+            put(out, "\\(dq");
+        else if (is_blank(c))
+            put(out, "\\ ");
+        else
+            std::putc(c, out);
+    }
+}
+
+void put_mdoc_form(FILE *out, const form &f) {
+    string_view stem = f.stem;
+    if (f.whole) {
+        put(out, " Fl"); // Fl writes the first '-' itself
+        stem.remove_prefix(1);
+        put_macro_arg(out, stem);
+    } else {
+        put(out, " Fl o");
+        if (!stem.empty()) {
+            put(out, " Cm");
+            put_macro_arg(out, stem);
+        }
+    }
+    if (f.how == value::none) return;
+    // An item that is all value ("%s") is shown as "-o VALUE", as in help.
+    if (f.how == value::spaced || (!f.whole && stem.empty()))
+        put(out, " Ar");
+    else if (f.how == value::equals)
+        put(out, " Ns = Ns Ar");
+    else
+        put(out, " Ns Ar");
+    put_macro_arg(out, f.arg);
+}
+
+// The description as text lines, one sentence a line as mdoc wants: a
+// sentence ends in '.', '!' or '?' before a space. A line that would start
+// with '.' or '\'' would be a request, so it gets "\&"; a word that starts
+// with '-' names an option, whose dashes are minus signs.
+void put_sentences(FILE *out, const char *text) {
+    size_t pos = 0;
+    bool line_start = true;
+    for (string_view w = next_word(text, &pos); !w.empty(); w = next_word(text, &pos)) {
+        if (!line_start) std::putc(' ', out);
+        if (line_start && (w[0] == '.' || w[0] == '\'')) put(out, "\\&");
+        size_t i = 0;
+        for (; i < w.size() && w[i] == '-'; i++)
+            put(out, "\\-");
+        for (; i < w.size(); i++) {
+            if (w[i] == '\\')
+                put(out, "\\e");
+            else
+                std::putc(w[i], out);
+        }
+        char last = w.back();
+        line_start = last == '.' || last == '!' || last == '?';
+        if (line_start) std::putc('\n', out);
+    }
+    if (!line_start) std::putc('\n', out);
+}
+
+const vantok_opt_doc no_docs[] = {VANTOK_OPT_DOC_END};
+
+} // namespace
+
+extern "C" int vantok_opt_help(FILE *out, const char *heading, const vantok_opt_doc *docs) {
+    if (!out) return -1;
+    if (!docs) docs = no_docs;
+    // Descriptions line up after the widest forms that fit beside them,
+    // and never before fuse_cmdline_help's column.
+    size_t widest = 0;
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        size_t w = forms_width(e, entry_end(e));
+        if (!hidden(e) && w <= widest_beside && w > widest) widest = w;
+    }
+    size_t column = indent + (widest + 2 > min_forms_width ? widest + 2 : min_forms_width);
+
+    if (heading) {
+        std::fputs(heading, out);
+        std::putc('\n', out);
+    }
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        if (hidden(e)) continue;
+        const vantok_opt_doc *end = entry_end(e);
+        size_t w = forms_width(e, end);
+        pad(out, indent);
+        put_forms(out, e, end);
+        if (has_words(e->help)) {
+            if (w > widest_beside) {
+                std::putc('\n', out);
+                pad(out, column);
+            } else {
+                pad(out, column - indent - w);
+            }
+            put_filled(out, e->help, column);
+        }
+        std::putc('\n', out);
+    }
+    return finish(out);
+}
+
+extern "C" int vantok_opt_mdoc(FILE *out, const vantok_opt_doc *docs) {
+    if (!out) return -1;
+    if (!docs) docs = no_docs;
+    // An empty list is a warning in a page, so no entries write nothing.
+    bool any = false;
+    for (const vantok_opt_doc *e = docs; e->templ && !any; e = entry_end(e))
+        any = !hidden(e);
+    if (!any) return finish(out);
+
+    put(out, ".Bl -tag -width Ds\n");
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        if (hidden(e)) continue;
+        const vantok_opt_doc *end = entry_end(e);
+        put(out, ".It");
+        for (const vantok_opt_doc *p = e; p != end; p++) {
+            if (p != e) put(out, " ,");
+            put_mdoc_form(out, read_form(*p, e->arg));
+        }
+        std::putc('\n', out);
+        if (has_words(e->help)) put_sentences(out, e->help);
+    }
+    put(out, ".El\n");
+    return finish(out);
+}

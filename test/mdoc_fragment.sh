@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# mdoc_fragment.sh FRAGMENT PAGE TEMPLATE - the fragment that the build
+# wrote from mdoc_demo.c, and the page it wrote from TEMPLATE, a minimal
+# page: the page is the template with the fragment in place of its
+# @VANTOK_OPTIONS@ line, mandoc finds nothing in it to warn about, and it
+# shows every form and description, and no hidden entry.
+set -uo pipefail
+fragment=$1 page=$2 template=$3
+command -v mandoc >/dev/null || { echo "mandoc is not installed: fragment not checked"; exit 77; }
+[ -s "$fragment" ] || { echo "FAIL: no fragment at $fragment"; exit 1; }
+expected_page=$(sed -e "/^@VANTOK_OPTIONS@\$/{r $fragment" -e 'd}' "$template")
+[ "$(cat "$page")" = "$expected_page" ] || {
+    echo "FAIL: $page is not $template with the fragment in place"
+    diff <(echo "$expected_page") "$page"
+    exit 1
+}
+failed=0
+out=$(mandoc -T lint -W warning "$page" 2>&1) || { echo "FAIL: mandoc -T lint:"; echo "$out"; failed=1; }
+# The text without overstriking, on one line with single spaces, so that
+# a description wrapped by the renderer still reads as written.
+text=$(mandoc -T ascii "$page" | sed 's/.\x08//g' | tr -s ' \n' '  ')
+while IFS= read -r want; do
+    case $text in
+    *"$want"*) ;;
+    *) echo "FAIL: the page does not show: $want"; failed=1 ;;
+    esac
+done <<'WANT'
+-o uid=N
+Owner of every file. Defaults to the user who mounts.
+-o root=DIR
+Directory to serve, such as C:\srv on a shared disk.
+-p PORT, --port=PORT
+Port of the control socket.
+-o cache=MODE
+How much to cache: none, auto or always! The default is auto.
+--cache-directory=DIR
+Where cached blocks are kept. .cache under the root if unset.
+-v, --verbose
+Say more? Every request is logged, as with -d.
+-o x-VALUE
+Dropped. 'x-' words are fstab's own.
+WANT
+case $text in *internal*) echo "FAIL: the hidden --internal is shown"; failed=1 ;; esac
+[ "$failed" -eq 0 ] && echo "fragment: lint clean, every form and description shown"
+exit "$failed"
