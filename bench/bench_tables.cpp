@@ -6,10 +6,12 @@
 // once with the start-up's 12 rows, once with 88 more rows of a file
 // system's and once with 988 more, so that the cost of a larger table
 // shows. values: "--n=%lf" against "--n=%u", on the same numbers.
+// check_args: vantok_opt_check_args on fs_table's command line and table.
 
 #include "bench_floor.h"
 
 #include <fuse_lowlevel.h>
+#include <vantok.h>
 
 #include <getopt.h>
 
@@ -324,6 +326,14 @@ template <bool Float> outcome observe_value(workload &w) {
     return parse_value<Float>(w, true);
 }
 
+// ---- the last-stage check, on fs_table's command line and table ----
+
+int check_fs_table(workload &w) {
+    fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+    const fuse_opt *const tables[] = {fs().table.data(), nullptr};
+    return vantok_opt_check_args(&args, tables, nullptr);
+}
+
 const int registered = [] {
     register_workload("fs_table", fs_table,
                       {
@@ -346,6 +356,11 @@ const int registered = [] {
                               {"owning", parse_fs_getopt,      nullptr                },
     },
                           1);
+    register_workload("check_args", fs_table,
+                      {
+                          {"check", check_fs_table}
+    },
+                      {1000, 10000, 100000}, 100000);
     register_side_by_side("values/float_vs_int", values, 100000,
                           {
                               {"int",   time_value<false>, observe_value<false>},

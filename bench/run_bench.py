@@ -163,6 +163,14 @@ def table(data):
         for n in sorted(big):
             vs_huge = f"{huge[n] / small[n]:.2f}" if n in huge else ""
             lines.append(f"| table_rows | {n:,} | {big[n] / small[n]:.2f} | {vs_huge} |")
+    if ("check", "check_args") in cost:
+        c = cost[("check", "check_args")]
+        sizes = sorted(c)
+        lines.append("")
+        lines.append("| vantok_opt_check_args on fs_table | size | growth per 10x |")
+        lines.append("|---|---:|---:|")
+        for i, n in enumerate(sizes):
+            lines.append(f"| check_args | {n:,} | {growth(c, sizes, i)} |")
     if values:
         lines.append("")
         lines.append(f"A `%lf` value costs {values['float_ns'] / values['int_ns']:.2f} times "
