@@ -432,6 +432,45 @@ TEST_P(AllocFail, CheckArgsSurvivesEveryAllocationFailure) {
     }
 }
 
+// More known templates than the check reads on its stack: it reads them
+// into one block first, and a failure there is -1 before anything is
+// said, with nothing left behind.
+TEST_P(AllocFail, CheckArgsWithManyKnownTemplatesFailsCleanly) {
+    bool persistent = GetParam();
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; i++)
+        names.push_back("opt" + std::to_string(i) + "=%u");
+    std::vector<fuse_opt> big;
+    for (const std::string &n : names)
+        big.push_back({n.c_str(), int(offsetof(mirror_cfg, uid)), 0});
+    big.push_back(FUSE_OPT_END);
+    const fuse_opt *const tables[] = {big.data(), nullptr};
+    for (long n = 0;; n++) {
+        caller_args in({"myfs", "-o", "opt7=1,opt1499=2", "/mnt"});
+        strings got;
+        check_lines = &got;
+        fuse_set_log_func(record_check_line);
+        start_tracking(n, persistent);
+        int rc = vantok_opt_check_args(&in.args, tables, nullptr);
+        stop_failing();
+        long failed = hook.failed;
+        EXPECT_EQ(stop_tracking(), 0u) << "allocation " << n;
+        fuse_set_log_func(nullptr);
+        EXPECT_EQ(rc, -1) << "allocation " << n; // opt1499 is unknown either way
+        if (failed) {
+            EXPECT_EQ(got, strings{}) << "allocation " << n;
+        } else {
+            EXPECT_EQ(got, strings{"fuse: unknown option '-o opt1499=2'; did you mean "
+                                   "'-o opt149=2'?\n"})
+                << "allocation " << n;
+        }
+        if (n == 1) {
+            EXPECT_GT(failed, 0) << "the check read its rows without allocating";
+        }
+        if (n > 0 && failed == 0) break;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AllocFail, testing::Bool(), [](const auto &info) {
     return std::string(info.param ? "persistent" : "transient");
 });

@@ -14,9 +14,30 @@ using vantok_impl::hit;
 
 namespace {
 
+// A known template, read once per check. Its row points to the copy
+// here, so that a pass entry, which is no table's row, has one too.
+struct known_row {
+    fuse_opt opt;
+    vantok_impl::row r;
+    bool from_table;
+};
+
+// Every known template, in the order that breaks a tie between
+// suggestions: the tables, the module's own options, then the pass
+// entries, read as key rows. Read once, so that each argument only meets
+// rows already read: on the stack for the usual tables and pass lists,
+// on the heap beyond.
 struct known {
-    const fuse_opt *const *tables;
-    const char *const *pass;
+    known_row local[128];
+    known_row *v = local;
+    size_t n = 0;
+    known() = default;
+    known(const known &) = delete;
+    known &operator=(const known &) = delete;
+    ~known() {
+        if (v != local) std::free(v);
+    }
+    bool read(const fuse_opt *const *tables, const char *const *pass);
 };
 
 struct name {
@@ -49,19 +70,36 @@ struct item_buffer {
 
 } // namespace
 
-// Calls f(row, from_table) on every known template in the order that
-// breaks a tie between suggestions: the tables, the module's own options,
-// then the pass entries, read as key rows. Stops when f returns true.
-template <typename F> static void each_known(const known &k, F &&f) {
-    for (const fuse_opt *const *t = k.tables; t && *t; t++)
+bool known::read(const fuse_opt *const *tables, const char *const *pass) {
+    size_t total = 0;
+    for (const fuse_opt *const *t = tables; t && *t; t++)
         for (const fuse_opt *o = *t; o->templ; o++)
-            if (f(*o, true)) return;
+            total++;
     for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
-        if (f(*o, false)) return;
-    for (const char *const *p = k.pass; p && *p; p++) {
-        const fuse_opt o = {*p, -1, FUSE_OPT_KEY_KEEP};
-        if (f(o, false)) return;
+        total++;
+    for (const char *const *p = pass; p && *p; p++)
+        total++;
+    if (total > sizeof local / sizeof local[0]) {
+        v = static_cast<known_row *>(std::malloc(total * sizeof(known_row)));
+        if (!v) {
+            v = local;
+            return false;
+        }
     }
+    auto add = [&](const fuse_opt &o, bool from_table) {
+        known_row &k = v[n++];
+        k.opt = o;
+        k.r = vantok_impl::read_row(k.opt);
+        k.from_table = from_table;
+    };
+    for (const fuse_opt *const *t = tables; t && *t; t++)
+        for (const fuse_opt *o = *t; o->templ; o++)
+            add(*o, true);
+    for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
+        add(*o, false);
+    for (const char *const *p = pass; p && *p; p++)
+        add({*p, -1, FUSE_OPT_KEY_KEEP}, false);
+    return true;
 }
 
 // Whether a known row matches `arg`, a whole option or an item, and
@@ -69,16 +107,16 @@ template <typename F> static void each_known(const known &k, F &&f) {
 static bool is_known(const known &k, const char *arg, bool whole, bool *takes_next) {
     bool found = false;
     *takes_next = false;
-    each_known(k, [&](const fuse_opt &o, bool) {
-        vantok_impl::row r = vantok_impl::read_row(o);
+    for (size_t i = 0; i < k.n; i++) {
+        const vantok_impl::row &r = k.v[i].r;
         const char *value;
-        if (r.whole != whole) return false;
+        if (r.whole != whole) continue;
         hit h = vantok_impl::match(r, arg, &value);
-        if (h == hit::none) return false;
+        if (h == hit::none) continue;
         found = true;
         *takes_next = *takes_next || h == hit::next;
-        return !whole || *takes_next; // nothing more to learn
-    });
+        if (!whole || *takes_next) break; // nothing more to learn
+    }
     return found;
 }
 
@@ -136,25 +174,25 @@ static unsigned near_distance(name a, name b) {
 }
 
 // The template of the known option nearest to `want`, or NULL: the first
-// in each_known's order at the least distance within the limit that the
+// in the known rows' order at the least distance within the limit that the
 // length of `want` allows. The mount helper's rows are never offered.
 static const char *nearest(const known &k, name want) {
     unsigned limit = want.n >= 5 ? 2 : want.n >= 3 ? 1 : 0;
     unsigned best = limit + 1;
     const char *found = nullptr;
     if (!want.n) return nullptr;
-    each_known(k, [&](const fuse_opt &o, bool from_table) {
-        vantok_impl::row r = vantok_impl::read_row(o);
-        if (r.whole && o.templ[1] == 'o') return false; // a list, never matched
-        name n = template_name(r);
-        if (!n.n) return false;
+    for (size_t i = 0; i < k.n && best > 0; i++) {
+        const known_row &kr = k.v[i];
+        const fuse_opt &o = kr.opt;
+        if (kr.r.whole && o.templ[1] == 'o') continue; // a list, never matched
+        name n = template_name(kr.r);
+        if (!n.n) continue;
         unsigned d = near_distance(want, n);
-        if (d < best && !(from_table && vantok_check::is_mount_helper(o))) {
+        if (d < best && !(kr.from_table && vantok_check::is_mount_helper(o))) {
             best = d;
             found = o.templ;
         }
-        return best == 0;
-    });
+    }
     return found;
 }
 
@@ -226,7 +264,8 @@ static int null_argument(int i) {
 extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
                                      const char *const *pass) {
     if (!args) return -1;
-    const known k = {tables, pass};
+    known k;
+    if (!k.read(tables, pass)) return -1;
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     item_buffer buf;
     bool all_known = true, options_done = false;
