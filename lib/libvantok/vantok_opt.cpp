@@ -45,7 +45,7 @@ struct rows {
 struct parse_ctx {
     void *data;
     fuse_opt_proc_t proc;
-    vantok_impl::table_view table;
+    const vantok_impl::table_view *table; // read once, not copied: it is large
     builder b;
 };
 
@@ -226,7 +226,7 @@ static bool take_next(option_at &at, const char *arg, const char **value) {
 static bool store_string(parse_ctx &c, const vantok_impl::row &r, char *field, const char *value) {
     char *copy = strdup(value);
     if (!copy) return false;
-    char *&mine = c.table.stored[r.owner];
+    char *&mine = c.table->stored[r.owner];
     char *old;
     std::memcpy(&old, field, sizeof old);
     if (old && old == mine) std::free(old);
@@ -308,7 +308,7 @@ static int finish(parse_ctx &c, const char *arg, const applied &a) {
 static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
     bool whole = at != nullptr;
     applied a;
-    const vantok_impl::row_index &ix = *c.table.ix;
+    const vantok_impl::row_index &ix = *c.table->ix;
     size_t len;
     uint32_t h = vantok_impl::key_hash(arg, &len);
     uint32_t keyed = vantok_impl::key_rows(ix, arg, len, h, whole);
@@ -332,7 +332,7 @@ static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
 // item (`at` NULL), in table order: -1 to fail, 0 to drop, 1 to keep.
 __attribute__((always_inline)) static inline int apply_rows(parse_ctx &c, const char *arg,
                                                             option_at *at) {
-    const vantok_impl::table_view &t = c.table;
+    const vantok_impl::table_view &t = *c.table;
     bool whole = at != nullptr;
     unsigned g = vantok_impl::arg_group(arg, whole);
     if (t.indexed[whole] >> g & 1) return apply_indexed(c, arg, at);
@@ -460,12 +460,12 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
     return true;
 }
 
-int vantok_impl::parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc) {
+int vantok_impl::parse(fuse_args *args, void *data, const table_view &t, fuse_opt_proc_t proc) {
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     parse_ctx c; // not {}: the caller's rows need no clearing
     c.data = data;
     c.proc = proc;
-    c.table = t;
+    c.table = &t;
     c.b = {
         {0, nullptr, 1},
         0

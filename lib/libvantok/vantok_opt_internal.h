@@ -317,7 +317,7 @@ constexpr bool mark_crowded(table_view &t) {
 }
 
 // fuse_opt_parse once its table is read.
-int parse(fuse_args *args, void *data, table_view t, fuse_opt_proc_t proc);
+int parse(fuse_args *args, void *data, const table_view &t, fuse_opt_proc_t proc);
 
 // Slots to allocate for a vector of `n` pointers: rounded up to an eighth
 // of its power of two, so that appending one argument at a time
