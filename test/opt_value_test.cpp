@@ -678,17 +678,14 @@ TEST(OptMatch, AnswersAsTheParserMatches) {
 // neither does fuse_opt_match, whatever the table holds.
 TEST(OptMatch, NeverMatchesWhatTheParserNeverMatches) {
     const fuse_opt table[] = {
-        FUSE_OPT_KEY("-ofoo", 1),
-        FUSE_OPT_KEY("-o %s", 2),
-        FUSE_OPT_KEY("-o", 3),
-        FUSE_OPT_KEY("-", 4),
-        FUSE_OPT_KEY("--", 5),
-        FUSE_OPT_KEY("-%s", 6),
-        FUSE_OPT_END,
+        FUSE_OPT_KEY("-ofoo", 1), FUSE_OPT_KEY("-o %s", 2), FUSE_OPT_KEY("-o", 3),
+        FUSE_OPT_KEY("-", 4),     FUSE_OPT_KEY("--", 5),    FUSE_OPT_KEY("-%s", 6),
+        FUSE_OPT_KEY("%s", 7),    FUSE_OPT_KEY("", 8),      FUSE_OPT_END,
     };
-    for (const char *opt : {"-ofoo", "-o", "-oa", "-o foo", "-", "--"})
+    for (const char *opt : {"-ofoo", "-o", "-oa", "-o foo", "-", "--", ""})
         EXPECT_EQ(fuse_opt_match(table, opt), 0) << opt;
     EXPECT_EQ(fuse_opt_match(table, "-x"), 1); // "-%s" still matches other options
+    EXPECT_EQ(fuse_opt_match(table, "x"), 1);  // and "%s" other items
 }
 
 // A "NAME=" row matches NAME= and what follows, never a longer name that

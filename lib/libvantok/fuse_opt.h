@@ -217,7 +217,10 @@ typedef int (*fuse_opt_proc_t)(void *data, const char *arg, int key, struct fuse
  * of the arguments: each argument meets only the rows that could match
  * it, so its cost does not grow with the table. Memory: the output list,
  * whose strings are copies of what was kept, one buffer of the size of
- * the "-o" list being read, and under 100 bytes per table row. */
+ * the "-o" list being read (on the stack when it is short), and under 70
+ * bytes per table row; a row whose template is too short to tell which
+ * arguments may meet it ("%s", "--%s") takes about 200 in a table of more
+ * than 64 rows. */
 VANTOK_EXPORT int fuse_opt_parse(struct fuse_args *args, void *data, const struct fuse_opt opts[],
                                  fuse_opt_proc_t proc);
 
@@ -243,7 +246,7 @@ VANTOK_EXPORT int fuse_opt_add_opt_escaped(char **opts, const char *opt);
 /* Returns 1 if a row of `opts` matches `opt` as the parser matches it (as
  * a whole option when it starts with '-', else as an "-o" item), and 0
  * otherwise or when either is NULL. `opt` is one argument or one item,
- * never split: like the parser, it matches nothing to "-", "--" or
+ * never split: like the parser, it matches nothing to "", "-", "--" or
  * anything that starts with "-o". */
 VANTOK_EXPORT int fuse_opt_match(const struct fuse_opt opts[], const char *opt);
 

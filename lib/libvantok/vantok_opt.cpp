@@ -497,9 +497,9 @@ extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[]
 extern "C" int fuse_opt_match(const fuse_opt opts[], const char *opt) {
     if (!opts || !opt) return 0;
     bool whole = opt[0] == '-';
-    // The parser matches no row against "-", "--" or an "-o" list, so no
-    // template that starts with "-o" ever matches either.
-    if (whole && (!opt[1] || opt[1] == 'o' || std::strcmp(opt, "--") == 0)) return 0;
+    // The parser matches no row against "-", "--", an "-o" list or an
+    // empty item, so no template that starts with "-o" ever matches either.
+    if (!*opt || (whole && (!opt[1] || opt[1] == 'o' || std::strcmp(opt, "--") == 0))) return 0;
     for (const fuse_opt *o = opts; o->templ; o++) {
         vantok_impl::row r = vantok_impl::read_row(*o);
         const char *value;
