@@ -45,11 +45,20 @@ else()
     set(VANTOK_PC_CFLAGS " -DVANTOK_STATIC")
 endif()
 # A static client, which may be linked by a C driver, needs the C++
-# runtime that the C one does not bring.
-set(VANTOK_PC_LIBS_PRIVATE "")
+# runtime that the C one does not bring. Where only the static library is
+# built, every client links it so, and plain --libs says so; beside a
+# shared one, only --static asks for it.
+set(vantok_pc_runtime "")
 foreach(flag ${vantok_cxx_runtime})
-    string(APPEND VANTOK_PC_LIBS_PRIVATE " ${flag}")
+    string(APPEND vantok_pc_runtime " ${flag}")
 endforeach()
+if(vantok_shared)
+    set(VANTOK_PC_LIBS "")
+    set(VANTOK_PC_LIBS_PRIVATE "${vantok_pc_runtime}")
+else()
+    set(VANTOK_PC_LIBS "${vantok_pc_runtime}")
+    set(VANTOK_PC_LIBS_PRIVATE "")
+endif()
 configure_file(cmake/vantok.pc.in ${PROJECT_BINARY_DIR}/vantok.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantok.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -49,13 +49,10 @@ pkg-config)
     *) echo "libdir outside the prefix: the .pc names it as it is"; exit 77 ;;
     esac
     unset PKG_CONFIG_SYSROOT_DIR
-    # A static library links its C++ runtime through Libs.private, which
-    # only --static gives; a C client is linked by the C driver, which
-    # does not bring that runtime itself.
-    static=
-    [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ] && static=--static
+    # The C clients are linked by the C driver, which does not bring the
+    # C++ runtime that a static library needs: the plain flags must.
     for lib in "$stage$VANTOK_LIBDIR" "$moved/$libdir"; do
-        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config $static --cflags --libs vantok)
+        flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs vantok)
         echo "pkg-config in $lib: $flags"
         case $flags in *"-L$lib/"*) ;; *) fail "the flags do not point into $lib" ;; esac
         # One version, from one place: the package's and the library's own.
