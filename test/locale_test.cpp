@@ -13,11 +13,13 @@ namespace {
 struct audio_cfg {
     double timeout;
     float gain;
+    long double drift;
 };
 
 const fuse_opt audio_opts[] = {
     {"--timeout=%lf", int(offsetof(audio_cfg, timeout)), 0},
     {"gain=%f",       int(offsetof(audio_cfg, gain)),    0},
+    {"drift=%Lf",     int(offsetof(audio_cfg, drift)),   0},
     FUSE_OPT_END,
 };
 
@@ -27,10 +29,11 @@ TEST(Locale, FloatingValuesTakeAPointWhateverTheLocale) {
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     audio_cfg cfg{};
-    caller_args good({"audiofs", "--timeout=1.5", "-o", "gain=0.25"});
+    caller_args good({"audiofs", "--timeout=1.5", "-o", "gain=0.25,drift=2.5e-3"});
     ASSERT_EQ(fuse_opt_parse(&good.args, &cfg, audio_opts, nullptr), 0);
     EXPECT_EQ(cfg.timeout, 1.5);
     EXPECT_EQ(cfg.gain, 0.25f);
+    EXPECT_EQ(cfg.drift, 2.5e-3L);
     fuse_opt_free_args(&good.args);
 
     caller_args bad({"audiofs", "--timeout=1,5"});
@@ -38,6 +41,9 @@ TEST(Locale, FloatingValuesTakeAPointWhateverTheLocale) {
         capture([&] { EXPECT_EQ(fuse_opt_parse(&bad.args, &cfg, audio_opts, nullptr), -1); });
     EXPECT_EQ(io.err, "fuse: invalid value in option '--timeout=1,5': not a number\n");
     EXPECT_EQ(cfg.timeout, 1.5);
+    caller_args bad_long({"audiofs", "-o", "drift=2\\,5"});
+    io = capture([&] { EXPECT_EQ(fuse_opt_parse(&bad_long.args, &cfg, audio_opts, nullptr), -1); });
+    EXPECT_EQ(io.err, "fuse: invalid value in option 'drift=2,5': not a number\n");
     std::setlocale(LC_ALL, "C");
 }
 

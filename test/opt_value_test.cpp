@@ -419,19 +419,21 @@ TEST(Conversion, ReadsFloatingValues) {
         const char *type;
     };
     const edge edges[] = {
-        {"f",  "3e38",    true,  "float"      },
-        {"f",  "4e38",    false, "float"      },
-        {"f",  "1e-40",   true,  "float"      },
-        {"f",  "1e-50",   false, "float"      },
-        {"lf", "1e308",   true,  "double"     },
-        {"lf", "1e309",   false, "double"     },
-        {"lf", "-1e309",  false, "double"     },
-        {"lf", "1e-310",  true,  "double"     },
-        {"lf", "1e-400",  false, "double"     },
-        {"lf", "0e-400",  true,  "double"     },
-        {"Lf", "1e4000",  true,  "long double"},
-        {"Lf", "1e5000",  false, "long double"},
-        {"Lf", "1e-5000", false, "long double"},
+        {"f",  "3e38",     true,  "float"      },
+        {"f",  "4e38",     false, "float"      },
+        {"f",  "1e-40",    true,  "float"      },
+        {"f",  "1e-50",    false, "float"      },
+        {"lf", "1e308",    true,  "double"     },
+        {"lf", "1e309",    false, "double"     },
+        {"lf", "-1e309",   false, "double"     },
+        {"lf", "1e-310",   true,  "double"     },
+        {"lf", "1e-400",   false, "double"     },
+        {"lf", "0e-400",   true,  "double"     },
+        {"Lf", "1e4000",   true,  "long double"},
+        {"Lf", "1e-4940",  true,  "long double"},
+        {"Lf", "-4e-4951", true,  "long double"},
+        {"Lf", "1e5000",   false, "long double"},
+        {"Lf", "1e-5000",  false, "long double"},
     };
     for (const edge &e : edges) {
         std::string why = e.ok ? "" : std::string("out of range for ") + e.type;

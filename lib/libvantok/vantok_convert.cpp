@@ -7,8 +7,10 @@
 
 #include <array>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -132,6 +134,22 @@ template <typename T> bad_value convert_float(const char *s, void *field) {
     }
     if (*p) return bad_value::not_a_number;
     T v;
+#ifdef __GLIBC__
+    if constexpr (std::is_same_v<T, long double>) {
+        // libstdc++ reads a long double with strtold and calls every
+        // subnormal result out of range; read it so in the C locale (a
+        // static object, not allocated) and judge the value itself.
+        locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        if (!c_locale) return bad_value::no_memory;
+        char *end;
+        v = strtold_l(s, &end, c_locale);
+        freelocale(c_locale);
+        if (end != p) return bad_value::not_a_number;
+        if (!std::isfinite(v) || (nonzero && v == 0)) return bad_value::out_of_range;
+        std::memcpy(field, &v, sizeof v);
+        return bad_value::none;
+    }
+#endif
     // from_chars is locale-independent but takes no '+'.
     auto [end, ec] = std::from_chars(*s == '+' ? s + 1 : s, p, v, std::chars_format::general);
     if (ec == std::errc::not_enough_memory) return bad_value::no_memory;
