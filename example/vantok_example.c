@@ -39,7 +39,7 @@ static const struct fuse_opt demo_opts[] = {
     FUSE_OPT_END};
 
 /* The table's documentation, once: --help and the manual page come from
- * it, and a row without it fails every start (so every test). */
+ * it, and --help fails when a row has none. */
 static const struct vantok_opt_doc demo_docs[] = {
     {"uid=%u", "N", "owner of every file"},
     {"root=%s", "DIR", "directory to serve (default /srv/demo)"},
@@ -87,7 +87,6 @@ int main(int argc, char *argv[]) {
     int i;
 
     opts.mountpoint = NULL;
-    if (vantok_opt_check_docs(demo_opts, demo_docs) != 0) goto out;
     /* Each stage leaves what it does not know for the next; a failed one
      * has already said what was wrong. The check names a misused or
      * mistyped option before fuse_parse_cmdline could blame the mount
@@ -98,6 +97,10 @@ int main(int argc, char *argv[]) {
     status = 0;
     if (opts.show_help) {
         usage(args.argv[0]);
+        /* The docs are checked where they are used: a test that runs
+         * --help fails when they drift from the table, and a mount never
+         * does. */
+        if (vantok_opt_check_docs(demo_opts, demo_docs) != 0) status = 1;
     } else if (opts.show_version) {
         printf("demo version 1.0\n");
         printf("vantok version %s\n", fuse_pkgversion());
