@@ -256,11 +256,6 @@ static int check_list(const known &k, const char *list, item_buffer &buf) {
     return unknown;
 }
 
-static int null_argument(int i) {
-    fuse_log(FUSE_LOG_ERR, "fuse: invalid argument list: argument %d is null\n", i);
-    return -1;
-}
-
 extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
                                      const char *const *pass) {
     if (!args) return -1;
@@ -271,7 +266,10 @@ extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *cons
     bool all_known = true, options_done = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = args->argv[i];
-        if (!arg) return null_argument(i);
+        if (!arg) {
+            vantok_impl::null_argument(i);
+            return -1;
+        }
         if (options_done || arg[0] != '-' || !arg[1]) continue;
         if (std::strcmp(arg, "--") == 0) {
             options_done = true;
@@ -280,7 +278,10 @@ extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *cons
             if (!*list) {
                 if (i + 1 == argc) break; // no list: the parser says so
                 list = args->argv[++i];
-                if (!list) return null_argument(i);
+                if (!list) {
+                    vantok_impl::null_argument(i);
+                    return -1;
+                }
             }
             int r = check_list(k, list, buf);
             if (r < 0) return -1;
@@ -293,7 +294,10 @@ extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *cons
             } else if (takes_next && i + 1 < argc) {
                 // The value, whatever it holds, is not judged; a missing
                 // one is the parser's to report.
-                if (!args->argv[++i]) return null_argument(i);
+                if (!args->argv[++i]) {
+                    vantok_impl::null_argument(i);
+                    return -1;
+                }
             }
         }
     }

@@ -207,7 +207,7 @@ static int call_proc_joined(parse_ctx &c, const char *arg, const char *value, in
     return r;
 }
 
-static bool null_argument(int i) {
+bool vantok_impl::null_argument(int i) {
     fuse_log(FUSE_LOG_ERR, "fuse: invalid argument list: argument %d is null\n", i);
     return false;
 }
@@ -218,7 +218,7 @@ static bool take_next(option_at &at, const char *arg, const char **value) {
         return false;
     }
     *value = at.argv[at.i + 1];
-    if (!*value) return null_argument(at.i + 1);
+    if (!*value) return vantok_impl::null_argument(at.i + 1);
     at.took_next = true;
     return true;
 }
@@ -423,7 +423,7 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
     bool options_done = false, separator_kept = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (!arg) return null_argument(i);
+        if (!arg) return vantok_impl::null_argument(i);
         if (options_done || !is_option(arg)) {
             int r = call_proc(c, arg, FUSE_OPT_KEY_NONOPT);
             if (r < 0) return false;
@@ -444,7 +444,7 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
                     return false;
                 }
                 list = argv[++i];
-                if (!list) return null_argument(i);
+                if (!list) return vantok_impl::null_argument(i);
             }
             if (!parse_list(c, list)) return false;
         } else {

@@ -316,6 +316,10 @@ constexpr bool mark_crowded(table_view &t) {
     return t.indexed[0] || t.indexed[1];
 }
 
+// Says that argument `i` of a list is NULL; returns false, for the
+// failure it is.
+bool null_argument(int i);
+
 // fuse_opt_parse once its table is read.
 int parse(fuse_args *args, void *data, const table_view &t, fuse_opt_proc_t proc);
 
