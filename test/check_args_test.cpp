@@ -22,12 +22,7 @@ namespace {
 strings *recording;
 
 void record_line(fuse_log_level level, const char *fmt, va_list ap) {
-    va_list again;
-    va_copy(again, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    std::string line(size_t(n > 0 ? n : 0), '\0');
-    std::vsnprintf(&line[0], line.size() + 1, fmt, again);
-    va_end(again);
+    std::string line = format_line(fmt, ap);
     EXPECT_EQ(level, FUSE_LOG_ERR) << line;
     recording->push_back(line);
 }

@@ -16,9 +16,7 @@ namespace {
 strings logged;
 
 void record(enum fuse_log_level level, const char *fmt, va_list ap) {
-    char line[512];
-    std::vsnprintf(line, sizeof(line), fmt, ap);
-    logged.push_back((level == FUSE_LOG_ERR ? "" : "not an error: ") + std::string(line));
+    logged.push_back((level == FUSE_LOG_ERR ? "" : "not an error: ") + format_line(fmt, ap));
 }
 
 struct drift_case {

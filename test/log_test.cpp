@@ -22,9 +22,7 @@ struct logged {
 std::vector<logged> records; // the handler's calls, for this test only
 
 void record(enum fuse_log_level level, const char *fmt, va_list ap) {
-    char buf[512];
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    records.push_back({level, buf});
+    records.push_back({level, format_line(fmt, ap)});
 }
 
 // Every place where the library says what went wrong, with its message.

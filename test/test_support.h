@@ -1,11 +1,13 @@
 // test_support.h - building argument lists from literals, reading them
-// back, and capturing what a call writes to the standard streams.
+// back, and capturing what a call writes to the standard streams or hands
+// to a log handler.
 #pragma once
 
 #include <fuse_opt.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,6 +54,17 @@ inline void expect_terminated(const fuse_args &a) {
     for (int i = 0; i < a.argc; i++)
         EXPECT_NE(a.argv[i], nullptr) << "argv[" << i << "]";
     EXPECT_EQ(a.argv[a.argc], nullptr);
+}
+
+// The message a log handler is handed, formatted whole, however long.
+inline std::string format_line(const char *fmt, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string line(size_t(n > 0 ? n : 0), '\0');
+    std::vsnprintf(&line[0], line.size() + 1, fmt, again);
+    va_end(again);
+    return line;
 }
 
 struct streams {
