@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Run the benchmark binary and write the table that the README shows.
+"""Run the benchmark binary and write the tables of bench/README.md.
 
 usage: bench/run_bench.py BENCH_BINARY [--json OUT.json] [--from IN.json]
-                          [--update-readme README.md] [-- extra benchmark flags]
+                          [--update-readme bench/README.md] [-- extra benchmark flags]
 
 For every workload and size it gives vantok's cost per argument over the
 equal-ownership baseline's and over the pointer-only one's, and how vantok
 and the equal-ownership baseline grow per 10x of size; then how a 100-row
 table compares with the start-up's 12 rows, and the peak memory of one
-parse per byte of its input. The README's copy lives between
+parse per byte of its input. The copy in bench/README.md lives between
 the markers <!-- bench:begin --> and <!-- bench:end -->.
 """
 import argparse
