@@ -186,9 +186,23 @@ template <typename T, int Base> constexpr bad_value (*converter())(const char *,
 #define VANTOK_STRINGIFY(x) #x
 #define VANTOK_TYPE_NAME(x) VANTOK_STRINGIFY(x)
 #define VANTOK_CONVERSION_ENTRY(c)                                                                 \
-    {#c, VANTOK_TYPE_NAME(VANTOK_CONV_TYPE_##c), converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
+    {#c, VANTOK_TYPE_NAME(VANTOK_CONV_TYPE_##c), converter<VANTOK_CONV_TYPE_##c, base_of(#c)>(), 0},
 constexpr vantok_impl::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
 #undef VANTOK_CONVERSION_ENTRY
+
+// The kinds, in the order of their codes, which count from 1; store_kind
+// reads and stores them.
+#define VANTOK_KIND_ENTRY(k)                                                                       \
+    {"{" #k "}", VANTOK_TYPE_NAME(VANTOK_KIND_TYPE_##k), nullptr, VANTOK_KIND_CODE_##k},
+constexpr vantok_impl::conversion kinds[] = {VANTOK_KINDS(VANTOK_KIND_ENTRY)};
+#undef VANTOK_KIND_ENTRY
+
+constexpr bool kinds_in_code_order() {
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
+        if (kinds[i].kind != int(i) + 1) return false;
+    return true;
+}
+static_assert(kinds_in_code_order(), "a kind's entry is found by its code");
 
 // A directive is a length modifier and a conversion letter. decode() reads
 // one from the start of `directive` and numbers it, modifier * n_letters +
@@ -254,8 +268,16 @@ static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside t
 
 // The conversion that `directive` starts with, read once per row and parse.
 const vantok_impl::conversion *vantok_impl::find_conversion(const char *directive) {
+    if (*directive == '{') {
+        int kind = vantok_check::read_kind(directive).code;
+        return kind ? &kinds[kind - 1] : nullptr;
+    }
     int code = decode(directive);
     return code < 0 || lookup[size_t(code)] < 0 ? nullptr : &conversions[lookup[size_t(code)]];
+}
+
+bad_value vantok_impl::read_double(const char *text, double *v) {
+    return convert_float<double>(text, v);
 }
 
 const char *vantok_impl::reason(bad_value why) {

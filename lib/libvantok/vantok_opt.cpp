@@ -125,9 +125,10 @@ static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *v
         vantok_impl::row &r = t.v[i];
         r = vantok_impl::read_row(opts[i]);
         if (r.has_conversion && opts[i].offset >= 0 && !vantok_impl::ends_in_conversion(r)) {
-            if (const char *why = vantok_impl::check_row(r)) {
-                fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s\n", opts[i].templ,
-                         why);
+            vantok_impl::row_fault why = vantok_impl::check_row(r);
+            if (why.what) {
+                fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s%.*s%s\n",
+                         opts[i].templ, why.what, why.len, why.text, why.after);
                 return false;
             }
         }
@@ -244,6 +245,7 @@ static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, cons
         if (field) std::memcpy(field, &r.opt->value, sizeof(int));
         return true;
     }
+    if (r.conv->kind) return vantok_impl::store_kind(r, arg, apart, value, field);
     if (!r.conv->convert) return !field || store_string(c, r, field, value);
     union {
         uintmax_t i;

@@ -34,15 +34,22 @@ struct conversion {
     const char *directive; // what follows the %: an entry of VANTOK_CONVERSIONS
     const char *type;      // the field's C type, for messages
     // Numbers: converts the whole of `text` into `field`, which is left
-    // alone unless it succeeds. NULL for %s, which the parser stores itself.
+    // alone unless it succeeds. NULL for %s, which the parser stores itself,
+    // and for the kinds, which store_kind stores.
     bad_value (*convert)(const char *text, void *field);
+    int kind; // a "%{...}" kind's VANTOK_KIND_CODE_, else 0
 };
 
 // The message's reason for `why`, such as "not a number"; for
 // out_of_range, "out of range for " to be followed by the type.
 const char *reason(bad_value why);
 
-// The conversion that `directive` starts with, or NULL.
+// Reads a whole floating value as %lf does.
+bad_value read_double(const char *text, double *v);
+
+// The conversion that `directive` starts with, or NULL. A kind's "{...}"
+// gives the entry of its kind when its name says which, before the rest
+// of it is checked (check_row does that).
 const conversion *find_conversion(const char *directive);
 
 // One table row, read once per parse.
@@ -54,10 +61,8 @@ struct row {
     form how;
     bool whole;          // matched against whole options, else "-o" items
     bool has_conversion; // the template holds a '%'
-    // The byte an argument must have where whole options and items first
-    // differ from each other (after the '-' of a whole option), or 0 when
-    // the template is too short to say.
-    char lead;
+    // "NAME=%{bool}" also matches the bare NAME, which stores 1.
+    bool bare;
     // For a %s row: the first %s row into the same field, whose entry in
     // table_view::stored the row's stores share.
     uint32_t owner;
@@ -102,20 +107,47 @@ constexpr row read_row(const fuse_opt &o) {
         r.len = unsigned(text);
     }
     if (r.has_conversion && o.offset >= 0) r.conv = find_conversion(t + text + 1);
-    r.key = eq && eq <= r.len ? unsigned(eq) : r.how == form::exact ? r.len : 0;
-    r.lead = r.len > unsigned(r.whole) ? t[r.whole] : '\0';
+    r.bare = r.conv && r.conv->kind == VANTOK_KIND_CODE_bool && r.how == form::value && eq == text;
+    // The key stops before the '=', so that a bare NAME has the key of
+    // NAME=VALUE.
+    r.key = eq && eq <= r.len ? unsigned(eq - 1) : r.how == form::exact ? r.len : 0;
     return r;
 }
 
-// Why the template of a field row with a conversion cannot be used, or
-// NULL if it can. (A key row's '%' and what follows are the processor's.)
-const char *check_row(const row &r);
+// Why the template of a field row with a conversion cannot be used: a
+// reason, written as `what` followed by the text [text, text + len) and
+// `after`, such as "unknown kind 'X'". (A key row's '%' and what follows
+// are the processor's.)
+struct row_fault {
+    const char *what; // NULL when the row can be used
+    const char *text;
+    int len;
+    const char *after;
+};
+row_fault check_row(const row &r);
+
+// Stores the value of a "%{...}" row into `field` (NULL: check it only),
+// and says what is wrong with it otherwise, as a "fuse: invalid value"
+// message; `value` is NULL for a bare bool. False when it failed, with no
+// message when only memory was short.
+bool store_kind(const row &r, const char *arg, bool apart, const char *value, void *field);
+
+// The distance of the last-stage check's suggestions between two names,
+// compared without case and with '-' and '_' alike: the optimal string
+// alignment distance, or 3 when it is more than 2.
+unsigned near_distance(const char *a, size_t a_len, const char *b, size_t b_len);
+
+// The largest distance at which a name is near one of `len` bytes that
+// was typed: 2 from 5 bytes on, 1 for 3 or 4, and none below.
+constexpr unsigned near_limit(size_t len) {
+    return len >= 5 ? 2 : len >= 3 ? 1 : 0;
+}
 
 // Whether a field row's template ends in its conversion, the only place
 // one may be: what nearly every row of a table shows, told without a
 // search, so that check_row runs only to say what is wrong.
 inline bool ends_in_conversion(const row &r) {
-    if (!r.conv) return false;
+    if (!r.conv || r.conv->kind) return false; // a kind's text is check_row's to read
     const char *d = r.opt->templ + r.len + (r.how == form::spaced) + 1;
     for (const char *c = r.conv->directive; *c; c++, d++)
         if (*d != *c) return false;
@@ -132,7 +164,7 @@ inline hit match(const row &r, const char *arg, const char **value) {
     *value = nullptr;
     const char *t = r.opt->templ;
     for (unsigned i = 0; i < r.len; i++)
-        if (arg[i] != t[i]) return hit::none;
+        if (arg[i] != t[i]) return r.bare && !arg[i] && i + 1 == r.len ? hit::here : hit::none;
     const char *rest = arg + r.len;
     // Most rows are exact, so they are told first.
     if (r.how == form::exact) return *rest ? hit::none : hit::here;
@@ -144,10 +176,10 @@ inline hit match(const row &r, const char *arg, const char **value) {
 
 // The rows that an argument can match, found without meeting the others,
 // so that the cost of an argument does not grow with the table. An
-// argument's key is its text up to and including the first '=', or all of
-// it. A row whose match text fixes the key (an exact template, or one
-// whose text holds a '=') is found by a hash of that key; the others (such
-// as "-x %u") are met by every argument of their kind.
+// argument's key is its text up to the first '=', or all of it. A row
+// whose match text fixes the key (an exact template, or one whose text
+// holds a '=') is found by a hash of that key; the others (such as
+// "-x %u") are met by every argument of their kind.
 struct row_index {
     const row *rows;
     uint32_t n;
@@ -183,10 +215,8 @@ inline uint32_t key_step(uint32_t h, char c) {
 inline uint32_t key_hash(const char *arg, size_t *len) {
     uint32_t h = key_seed;
     size_t i = 0;
-    while (arg[i]) {
+    for (; arg[i] && arg[i] != '='; i++)
         h = key_step(h, arg[i]);
-        if (arg[i++] == '=') break;
-    }
     *len = i;
     return h;
 }

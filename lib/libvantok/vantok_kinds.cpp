@@ -1,0 +1,281 @@
+// vantok_kinds.cpp - the values of the "%{...}" kinds: sizes with units,
+// booleans, durations, choices and bounded integers, read strictly, so
+// that what a file system used to check by hand after the parse fails the
+// parse with a message instead. The grammar is fuse_opt.h's.
+
+#include "vantok_opt_internal.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+using vantok_check::read_status;
+using vantok_impl::bad_value;
+
+namespace {
+
+// The reason of a message, built up in pieces: a choice's names make it
+// as long as its template. On the stack unless it is that long.
+struct reason_text {
+    char local[256];
+    char *p = local;
+    size_t n = 0, cap = sizeof local;
+    bool failed = false;
+    reason_text() = default;
+    reason_text(const reason_text &) = delete;
+    reason_text &operator=(const reason_text &) = delete;
+    ~reason_text() {
+        if (p != local) std::free(p);
+    }
+    void add(const char *s, size_t len) {
+        if (failed) return;
+        if (n + len + 1 > cap) {
+            size_t want = 2 * (n + len + 1);
+            char *q = static_cast<char *>(std::malloc(want));
+            if (!q) {
+                failed = true;
+                return;
+            }
+            std::memcpy(q, p, n);
+            if (p != local) std::free(p);
+            p = q;
+            cap = want;
+        }
+        std::memcpy(p + n, s, len);
+        n += len;
+        p[n] = '\0';
+    }
+    void add(const char *s) {
+        add(s, std::strlen(s));
+    }
+};
+
+bool fail(const char *arg, bool apart, const char *value, const reason_text &why) {
+    if (why.failed) return false;
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%s%s%s': %s\n", arg, apart ? " " : "",
+             apart ? value : "", why.p);
+    return false;
+}
+
+bool fail(const char *arg, bool apart, const char *value, const char *why) {
+    reason_text t;
+    t.add(why);
+    return fail(arg, apart, value, t);
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool same_word(const char *text, const char *word) {
+    for (; *text && *word; text++, word++)
+        if (lower(*text) != *word) return false;
+    return !*text && !*word;
+}
+
+// -1 when `text` is no boolean.
+int read_bool(const char *text) {
+    static const char *const yes[] = {"1", "true", "yes", "on"};
+    static const char *const no[] = {"0", "false", "no", "off"};
+    for (int i = 0; i < 4; i++) {
+        if (same_word(text, yes[i])) return 1;
+        if (same_word(text, no[i])) return 0;
+    }
+    return -1;
+}
+
+// The exact number of seconds that [p, e) writes, rounded once to the
+// nearest double: its digits times the unit's seconds are written out as
+// a decimal, which is read as %lf reads one. `e` is where the number ends
+// and its unit starts; the unit is one that read_seconds accepted.
+bad_value seconds_value(const char *p, const char *number_end, const char *e, double *v) {
+    unsigned factor = 1, shift = 0; // the value is digits * factor / 10^(fraction + shift)
+    size_t unit = size_t(e - number_end);
+    if (unit == 2) {
+        shift = 3; // "ms"
+    } else if (unit == 1) {
+        char u = *number_end;
+        factor = u == 'm' ? 60 : u == 'h' ? 3600 : u == 'd' ? 86400 : 1;
+    }
+    size_t digits = 0, fraction = 0;
+    bool point = false;
+    for (const char *q = p; q < number_end; q++) {
+        if (*q == '.') {
+            point = true;
+            continue;
+        }
+        digits++;
+        fraction += point;
+    }
+    size_t places = fraction + shift;
+    // The digits, up to 5 more from the factor, a point, zeros before the
+    // first digit when the value is below 1, and the NUL.
+    size_t room = digits + places + 8;
+    char local[96];
+    char *buf = room <= sizeof local ? local : static_cast<char *>(std::malloc(room));
+    if (!buf) return bad_value::no_memory;
+    // Right to left: each digit times the factor, with the carry.
+    char *end = buf + room - 1, *w = end;
+    *w = '\0';
+    unsigned long carry = 0;
+    for (const char *q = number_end; q-- > p;) {
+        if (*q == '.') continue;
+        unsigned long x = (unsigned long)(*q - '0') * factor + carry;
+        *--w = char('0' + x % 10);
+        carry = x / 10;
+    }
+    for (; carry; carry /= 10)
+        *--w = char('0' + carry % 10);
+    while (size_t(end - w) <= places)
+        *--w = '0';
+    // The point goes `places` digits from the end.
+    std::memmove(w - 1, w, size_t(end - w) - places);
+    w[size_t(end - w) - places - 1] = '.';
+    w--;
+    bad_value why = vantok_impl::read_double(w, v);
+    if (buf != local) std::free(buf);
+    return why;
+}
+
+// A value of a bounded or unbounded numeric kind, as the kind reads it.
+struct number {
+    read_status status;
+    uint64_t u;  // %{size}
+    long long i; // %{int}
+    double d;    // %{seconds}
+};
+
+number read_number(int kind, const char *p, const char *e, bad_value *memory) {
+    number n{};
+    if (kind == VANTOK_KIND_CODE_size) {
+        vantok_check::size_read r = vantok_check::read_size(p, e);
+        n.status = r.status;
+        n.u = r.v;
+    } else if (kind == VANTOK_KIND_CODE_int) {
+        vantok_check::int_read r = vantok_check::read_int(p, e);
+        n.status = r.status;
+        n.i = r.v;
+    } else {
+        vantok_check::seconds_read r = vantok_check::read_seconds(p, e);
+        n.status = r.status;
+        if (n.status == read_status::bad) return n;
+        bad_value why = seconds_value(p, r.number_end, e, &n.d);
+        if (why == bad_value::no_memory) *memory = why;
+        n.status = why == bad_value::none ? read_status::ok : read_status::over;
+    }
+    return n;
+}
+
+// Whether a is below b, for numbers of one kind.
+bool below(int kind, const number &a, const number &b) {
+    if (kind == VANTOK_KIND_CODE_size) return a.u < b.u;
+    if (kind == VANTOK_KIND_CODE_int) return a.i < b.i;
+    return a.d < b.d;
+}
+
+void store_number(int kind, const number &n, void *field) {
+    if (kind == VANTOK_KIND_CODE_size) {
+        std::memcpy(field, &n.u, sizeof n.u);
+    } else if (kind == VANTOK_KIND_CODE_int) {
+        int i = int(n.i);
+        std::memcpy(field, &i, sizeof i);
+    } else {
+        std::memcpy(field, &n.d, sizeof n.d);
+    }
+}
+
+const char *not_a(int kind) {
+    return kind == VANTOK_KIND_CODE_size  ? "not a size"
+           : kind == VANTOK_KIND_CODE_int ? "not a number"
+                                          : "not a duration";
+}
+
+bool store_numeric(const vantok_impl::row &r, const vantok_check::kind_spec &k, const char *arg,
+                   bool apart, const char *value, void *field) {
+    bad_value memory = bad_value::none;
+    const char *end = value + std::strlen(value);
+    number n = read_number(k.code, value, end, &memory);
+    if (memory == bad_value::no_memory) return false;
+    if (n.status == read_status::bad) return fail(arg, apart, value, not_a(k.code));
+    bool inside = n.status == read_status::ok;
+    if (k.range && inside) {
+        // The bounds were checked with the table; they are values of the kind.
+        const char *lo = k.range, *lo_end = k.lo_end, *hi = k.lo_end + 2, *hi_end = k.body_end;
+        if (lo < lo_end) inside = !below(k.code, n, read_number(k.code, lo, lo_end, &memory));
+        if (inside && hi < hi_end)
+            inside = !below(k.code, read_number(k.code, hi, hi_end, &memory), n);
+        if (memory == bad_value::no_memory) return false;
+    }
+    if (!inside) {
+        reason_text why;
+        if (k.range) {
+            why.add("out of range ");
+            why.add(k.range, size_t(k.body_end - k.range));
+        } else {
+            why.add("out of range for ");
+            why.add(r.conv->type);
+        }
+        return fail(arg, apart, value, why);
+    }
+    if (field) store_number(k.code, n, field);
+    return true;
+}
+
+bool store_choice(const vantok_check::kind_spec &k, const char *arg, bool apart, const char *value,
+                  void *field) {
+    size_t len = std::strlen(value);
+    // The nearest name, by the last-stage check's rule, in case none is it.
+    unsigned best = vantok_impl::near_limit(len) + 1;
+    const char *near = nullptr, *near_end = nullptr;
+    int index = 0;
+    for (const char *p = k.body; p < k.body_end; index++) {
+        const char *q = p;
+        while (q < k.body_end && *q != '|')
+            q++;
+        if (size_t(q - p) == len && std::memcmp(p, value, len) == 0) {
+            if (field) std::memcpy(field, &index, sizeof index);
+            return true;
+        }
+        if (len) {
+            unsigned d = vantok_impl::near_distance(value, len, p, size_t(q - p));
+            if (d < best) {
+                best = d;
+                near = p;
+                near_end = q;
+            }
+        }
+        p = q + 1;
+    }
+    reason_text why;
+    why.add("not one of ");
+    for (const char *p = k.body; p < k.body_end; p++) {
+        if (*p == '|')
+            why.add(", ");
+        else
+            why.add(p, 1);
+    }
+    if (near) {
+        why.add("; did you mean '");
+        why.add(near, size_t(near_end - near));
+        why.add("'?");
+    }
+    return fail(arg, apart, value, why);
+}
+
+} // namespace
+
+bool vantok_impl::store_kind(const row &r, const char *arg, bool apart, const char *value,
+                             void *field) {
+    // The kind's text follows the template's '%'; the table's reading
+    // made sure that it is one.
+    const char *directive = r.opt->templ + r.len + (r.how == form::spaced) + 1;
+    vantok_check::kind_spec k = vantok_check::read_kind(directive);
+    if (k.code == VANTOK_KIND_CODE_bool) {
+        int b = value ? read_bool(value) : 1;
+        if (b < 0) return fail(arg, apart, value, "not a boolean");
+        if (field) std::memcpy(field, &b, sizeof b);
+        return true;
+    }
+    if (k.code == VANTOK_KIND_CODE_choice) return store_choice(k, arg, apart, value, field);
+    return store_numeric(r, k, arg, apart, value, field);
+}
