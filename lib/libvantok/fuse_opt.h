@@ -383,32 +383,60 @@ struct size_read {
 };
 
 /* digits, then one unit letter (a power of 1024, whatever its case) with
- * an optional "B" or "iB", or a "B" alone. */
-constexpr size_read read_size(const char *p, const char *e) {
-    if (p == e || !is_digit(*p)) return {read_status::bad, 0};
+ * an optional "B" or "iB", or a "B" alone. Every value of a table's size
+ * rows is read here: one pass, no division, and, with Nul, no need to know
+ * where the text ends before it is read (`e` is then not used). */
+template <bool Nul = false> constexpr size_read read_size(const char *p, const char *e) {
+    auto more = [e](const char *q) { return Nul ? *q != '\0' : q < e; };
+    if (!more(p) || !is_digit(*p)) return {read_status::bad, 0};
     uint64_t n = 0;
     bool over = false;
-    for (; p < e && is_digit(*p); p++) {
+    for (; more(p) && is_digit(*p); p++) {
         uint64_t d = uint64_t(*p - '0');
-        if (n > (UINT64_MAX - d) / 10) over = true;
-        if (!over) n = n * 10 + d;
+        over |= n > UINT64_MAX / 10;
+        n = n * 10 + d;
+        over |= n < d; /* wrapped around */
     }
     unsigned shift = 0;
-    constexpr const char units[] = "kmgtpe";
-    for (unsigned u = 0; p < e && u < 6; u++)
-        if (*p == units[u] || *p == units[u] - 'a' + 'A') {
-            shift = 10 * (u + 1);
-            p++;
-            if (e - p >= 2 && p[0] == 'i' && p[1] == 'B')
-                p += 2;
-            else if (p < e && *p == 'B')
-                p++;
+    if (more(p)) {
+        switch (*p) {
+        case 'k':
+        case 'K':
+            shift = 10;
+            break;
+        case 'm':
+        case 'M':
+            shift = 20;
+            break;
+        case 'g':
+        case 'G':
+            shift = 30;
+            break;
+        case 't':
+        case 'T':
+            shift = 40;
+            break;
+        case 'p':
+        case 'P':
+            shift = 50;
+            break;
+        case 'e':
+        case 'E':
+            shift = 60;
             break;
         }
-    if (!shift && p < e && *p == 'B') p++;
-    if (p != e) return {read_status::bad, 0};
-    if (shift && n > (UINT64_MAX >> shift)) over = true;
-    if (over) return {read_status::over, 0};
+    }
+    if (shift) {
+        p++;
+        if (more(p) && p[0] == 'i' && more(p + 1) && p[1] == 'B')
+            p += 2;
+        else if (more(p) && *p == 'B')
+            p++;
+    } else if (more(p) && *p == 'B') {
+        p++;
+    }
+    if (more(p)) return {read_status::bad, 0};
+    if (over || (shift && n > (UINT64_MAX >> shift))) return {read_status::over, 0};
     return {read_status::ok, n << shift};
 }
 

@@ -190,69 +190,111 @@ const char *not_a(int kind) {
                                           : "not a duration";
 }
 
-bool store_numeric(const vantok_impl::row &r, const vantok_check::kind_spec &k, const char *arg,
+// A numeric kind's bounds, after the ':' that follows its name: [range,
+// lo_end) is LO, and HI runs from lo_end + 2 to range_end. range is NULL
+// for a kind without bounds. The table's reading checked them, so they
+// are taken apart here without a second check.
+struct bounds {
+    const char *range, *lo_end, *range_end;
+};
+
+bounds bounds_of(int kind, const char *directive) {
+    size_t name = kind == VANTOK_KIND_CODE_size ? 4 : kind == VANTOK_KIND_CODE_int ? 3 : 7;
+    const char *after = directive + 1 + name;
+    if (*after != ':') return {nullptr, nullptr, nullptr};
+    bounds b{after + 1, after + 1, after + 1};
+    while (!(b.lo_end[0] == '.' && b.lo_end[1] == '.'))
+        b.lo_end++;
+    b.range_end = b.lo_end + 2;
+    while (*b.range_end != '}')
+        b.range_end++;
+    return b;
+}
+
+bool store_numeric(const vantok_impl::row &r, int kind, const char *directive, const char *arg,
                    bool apart, const char *value, void *field) {
     bad_value memory = bad_value::none;
     const char *end = value + std::strlen(value);
-    number n = read_number(k.code, value, end, &memory);
+    number n = read_number(kind, value, end, &memory);
     if (memory == bad_value::no_memory) return false;
-    if (n.status == read_status::bad) return fail(arg, apart, value, not_a(k.code));
+    if (n.status == read_status::bad) return fail(arg, apart, value, not_a(kind));
     bool inside = n.status == read_status::ok;
-    if (k.range && inside) {
-        // The bounds were checked with the table; they are values of the kind.
-        const char *lo = k.range, *lo_end = k.lo_end, *hi = k.lo_end + 2, *hi_end = k.body_end;
-        if (lo < lo_end) inside = !below(k.code, n, read_number(k.code, lo, lo_end, &memory));
-        if (inside && hi < hi_end)
-            inside = !below(k.code, read_number(k.code, hi, hi_end, &memory), n);
+    bounds b = bounds_of(kind, directive);
+    if (b.range && inside) {
+        const char *hi = b.lo_end + 2;
+        if (b.range < b.lo_end)
+            inside = !below(kind, n, read_number(kind, b.range, b.lo_end, &memory));
+        if (inside && hi < b.range_end)
+            inside = !below(kind, read_number(kind, hi, b.range_end, &memory), n);
         if (memory == bad_value::no_memory) return false;
     }
     if (!inside) {
         reason_text why;
-        if (k.range) {
+        if (b.range) {
             why.add("out of range ");
-            why.add(k.range, size_t(k.body_end - k.range));
+            why.add(b.range, size_t(b.range_end - b.range));
         } else {
             why.add("out of range for ");
             why.add(r.conv->type);
         }
         return fail(arg, apart, value, why);
     }
-    if (field) store_number(k.code, n, field);
+    if (field) store_number(kind, n, field);
     return true;
 }
 
-bool store_choice(const vantok_check::kind_spec &k, const char *arg, bool apart, const char *value,
-                  void *field) {
-    size_t len = std::strlen(value);
-    // The nearest name, by the last-stage check's rule, in case none is it.
-    unsigned best = vantok_impl::near_limit(len) + 1;
-    const char *near = nullptr, *near_end = nullptr;
-    int index = 0;
-    for (const char *p = k.body; p < k.body_end; index++) {
-        const char *q = p;
-        while (q < k.body_end && *q != '|')
-            q++;
-        if (size_t(q - p) == len && std::memcmp(p, value, len) == 0) {
+bool refuse_choice(const char *directive, const char *arg, bool apart, const char *value);
+
+// The names of a choice, "{a|b|c}": one pass over them, each compared
+// with the value as it is met.
+inline bool store_choice(const char *directive, const char *arg, bool apart, const char *value,
+                         void *field) {
+    const char *p = directive + 1;
+    for (int index = 0;; index++) {
+        const char *v = value;
+        // A name holds neither '|' nor '}' nor a NUL, so a match stops at
+        // its end, or at the value's.
+        while (*p == *v && *p != '|' && *p != '}') {
+            p++;
+            v++;
+        }
+        if (!*v && (*p == '|' || *p == '}')) {
             if (field) std::memcpy(field, &index, sizeof index);
             return true;
         }
-        if (len) {
-            unsigned d = vantok_impl::near_distance(value, len, p, size_t(q - p));
-            if (d < best) {
-                best = d;
-                near = p;
-                near_end = q;
-            }
+        while (*p != '|' && *p != '}')
+            p++;
+        if (*p++ == '}') return refuse_choice(directive, arg, apart, value);
+    }
+}
+
+// None of a choice's names is the value: the message names them all, and
+// the nearest, by the last-stage check's rule, if one is near.
+__attribute__((noinline, cold)) bool refuse_choice(const char *directive, const char *arg,
+                                                   bool apart, const char *value) {
+    size_t len = std::strlen(value);
+    unsigned best = vantok_impl::near_limit(len) + 1;
+    const char *near = nullptr, *near_end = nullptr;
+    const char *body = directive + 1, *body_end = std::strchr(body, '}');
+    for (const char *n = body; len && n < body_end;) {
+        const char *q = n;
+        while (q < body_end && *q != '|')
+            q++;
+        unsigned d = vantok_impl::near_distance(value, len, n, size_t(q - n));
+        if (d < best) {
+            best = d;
+            near = n;
+            near_end = q;
         }
-        p = q + 1;
+        n = q + 1;
     }
     reason_text why;
     why.add("not one of ");
-    for (const char *p = k.body; p < k.body_end; p++) {
-        if (*p == '|')
+    for (const char *n = body; n < body_end; n++) {
+        if (*n == '|')
             why.add(", ");
         else
-            why.add(p, 1);
+            why.add(n, 1);
     }
     if (near) {
         why.add("; did you mean '");
@@ -266,16 +308,24 @@ bool store_choice(const vantok_check::kind_spec &k, const char *arg, bool apart,
 
 bool vantok_impl::store_kind(const row &r, const char *arg, bool apart, const char *value,
                              void *field) {
-    // The kind's text follows the template's '%'; the table's reading
-    // made sure that it is one.
+    int kind = r.conv->kind;
+    // The kind's text, "{...}", follows the template's '%'.
     const char *directive = r.opt->templ + r.len + (r.how == form::spaced) + 1;
-    vantok_check::kind_spec k = vantok_check::read_kind(directive);
-    if (k.code == VANTOK_KIND_CODE_bool) {
+    if (kind == VANTOK_KIND_CODE_choice) return store_choice(directive, arg, apart, value, field);
+    if (kind == VANTOK_KIND_CODE_bool) {
         int b = value ? read_bool(value) : 1;
         if (b < 0) return fail(arg, apart, value, "not a boolean");
         if (field) std::memcpy(field, &b, sizeof b);
         return true;
     }
-    if (k.code == VANTOK_KIND_CODE_choice) return store_choice(k, arg, apart, value, field);
-    return store_numeric(r, k, arg, apart, value, field);
+    // What most size rows meet: a size with no bounds, read and stored.
+    // Anything else takes the whole path, which reads it again.
+    if (kind == VANTOK_KIND_CODE_size && directive[5] == '}') {
+        vantok_check::size_read v = vantok_check::read_size<true>(value, nullptr);
+        if (v.status == read_status::ok) {
+            if (field) std::memcpy(field, &v.v, sizeof v.v);
+            return true;
+        }
+    }
+    return store_numeric(r, kind, directive, arg, apart, value, field);
 }
