@@ -5,7 +5,9 @@
 // table_rows: the start-up's consumed flags parsed with fuse_opt_parse,
 // once with the start-up's 12 rows, once with 88 more rows of a file
 // system's and once with 988 more, so that the cost of a larger table
-// shows. values: "--n=%lf" against "--n=%u", on the same numbers.
+// shows. values: "--n=%lf" and "--n=%{size}" against "--n=%u", on the
+// same numbers, and choices of three and eight names against "--n=%u" on
+// texts that are both.
 // check_args: vantok_opt_check_args on fs_table's command line and table.
 
 #include "bench_floor.h"
@@ -285,6 +287,8 @@ template <size_t Extra> int parse_rows(workload &w) {
 struct value_record {
     unsigned u;
     double d;
+    uint64_t size;
+    int choice;
 };
 
 const fuse_opt int_rows[] = {
@@ -295,35 +299,61 @@ const fuse_opt float_rows[] = {
     {"--n=%lf", int(offsetof(value_record, d)), 0},
     FUSE_OPT_END,
 };
+const fuse_opt size_rows[] = {
+    {"--n=%{size}", int(offsetof(value_record, size)), 0},
+    FUSE_OPT_END,
+};
+// Names that are the numbers %u reads from the same texts, so that the
+// two store the same values and are checked against each other: three
+// names, as a choice such as "cache=%{none|auto|always}" has, and eight.
+const fuse_opt choice_rows[] = {
+    {"--n=%{0|1|2}", int(offsetof(value_record, choice)), 0},
+    FUSE_OPT_END,
+};
+const fuse_opt choice8_rows[] = {
+    {"--n=%{0|1|2|3|4|5|6|7}", int(offsetof(value_record, choice)), 0},
+    FUSE_OPT_END,
+};
 
-workload values(size_t n) {
+template <size_t Modulus> workload values(size_t n) {
     workload w;
     w.args.push_back("prog");
     for (size_t i = 0; i < n; i++)
-        w.args.push_back("--n=" + std::to_string(i % 100000 + 1));
+        w.args.push_back("--n=" + std::to_string(Modulus > 100000 ? i % 100000 + 1 : i % Modulus));
     w.finish(n);
     return w;
 }
 
-template <bool Float> outcome parse_value(workload &w, bool observe) {
+enum class value_kind { uint, dbl, size, choice, choice8 };
+
+template <value_kind K> outcome parse_value(workload &w, bool observe) {
     fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
     value_record r{};
     outcome o;
-    o.rc = fuse_opt_parse(&args, &r, Float ? float_rows : int_rows, nullptr);
+    const fuse_opt *rows = K == value_kind::uint     ? int_rows
+                           : K == value_kind::dbl    ? float_rows
+                           : K == value_kind::size   ? size_rows
+                           : K == value_kind::choice ? choice_rows
+                                                     : choice8_rows;
+    o.rc = fuse_opt_parse(&args, &r, rows, nullptr);
     benchmark::DoNotOptimize(r);
     if (observe) {
         o.list = list_words(args);
-        o.fields.push_back(std::to_string(Float ? static_cast<unsigned long>(r.d) : r.u));
+        unsigned long v = K == value_kind::uint   ? r.u
+                          : K == value_kind::dbl  ? static_cast<unsigned long>(r.d)
+                          : K == value_kind::size ? static_cast<unsigned long>(r.size)
+                                                  : static_cast<unsigned long>(r.choice);
+        o.fields.push_back(std::to_string(v));
     }
     fuse_opt_free_args(&args);
     return o;
 }
 
-template <bool Float> int time_value(workload &w) {
-    return parse_value<Float>(w, false).rc;
+template <value_kind K> int time_value(workload &w) {
+    return parse_value<K>(w, false).rc;
 }
-template <bool Float> outcome observe_value(workload &w) {
-    return parse_value<Float>(w, true);
+template <value_kind K> outcome observe_value(workload &w) {
+    return parse_value<K>(w, true);
 }
 
 // ---- the last-stage check, on fs_table's command line and table ----
@@ -361,10 +391,29 @@ const int registered = [] {
                           {"check", check_fs_table}
     },
                       {1000, 10000, 100000}, 100000);
-    register_side_by_side("values/float_vs_int", values, 100000,
+    using vk = value_kind;
+    register_side_by_side("values/float_vs_int", values<1000000>, 100000,
                           {
-                              {"int",   time_value<false>, observe_value<false>},
-                              {"float", time_value<true>,  observe_value<true> },
+                              {"int",   time_value<vk::uint>, observe_value<vk::uint>},
+                              {"float", time_value<vk::dbl>,  observe_value<vk::dbl> },
+    },
+                          1);
+    register_side_by_side("values/size_vs_int", values<1000000>, 100000,
+                          {
+                              {"int",  time_value<vk::uint>, observe_value<vk::uint>},
+                              {"size", time_value<vk::size>, observe_value<vk::size>},
+    },
+                          1);
+    register_side_by_side("values/choice_vs_int", values<3>, 100000,
+                          {
+                              {"int",    time_value<vk::uint>,   observe_value<vk::uint>  },
+                              {"choice", time_value<vk::choice>, observe_value<vk::choice>},
+    },
+                          1);
+    register_side_by_side("values/choice8_vs_int", values<8>, 100000,
+                          {
+                              {"int",     time_value<vk::uint>,    observe_value<vk::uint>   },
+                              {"choice8", time_value<vk::choice8>, observe_value<vk::choice8>},
     },
                           1);
     return 0;

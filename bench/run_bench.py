@@ -109,8 +109,10 @@ def table(data):
             if "vantok_ns" in b:
                 floor[parts[1]] = b
         elif parts[0] == "values":
-            if "float_ns" in b:
-                values = b
+            for kind in ("float", "size", "choice", "choice8"):
+                if f"{kind}_ns" in b:
+                    values = values or {}
+                    values[kind] = b[f"{kind}_ns"] / b["int_ns"]
         elif parts[0] == "threshold":
             if "index_ns" in b:
                 threshold[(parts[1], int(parts[2]), int(parts[3]))] = b["index_ns"] / b["scan_ns"]
@@ -173,8 +175,16 @@ def table(data):
             lines.append(f"| check_args | {n:,} | {growth(c, sizes, i)} |")
     if values:
         lines.append("")
-        lines.append(f"A `%lf` value costs {values['float_ns'] / values['int_ns']:.2f} times "
-                     f"a `%u` value (`--n=N`, 100,000 arguments, side by side).")
+        lines.append("| a value, against a `%u` value on the same texts, side by side | "
+                     "vantok / `%u` | at most |")
+        lines.append("|---|---:|---:|")
+        said = {"float": ("`--n=%lf` on `--n=N`", ""),
+                "size": ("`--n=%{size}` on `--n=N`", "1.2"),
+                "choice": ("`--n=%{0|1|2}` on `--n=0` ... `--n=2`", "1.2"),
+                "choice8": ("`--n=%{0|1|2|3|4|5|6|7}` on `--n=0` ... `--n=7`", "")}
+        for kind, ratio in values.items():
+            what, most = said[kind]
+            lines.append(f"| {what.replace('|', chr(92) + '|')} | {ratio:.2f} | {most} |")
     if threshold:
         lines.append("")
         lines += threshold_table(threshold)

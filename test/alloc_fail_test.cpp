@@ -345,6 +345,68 @@ TEST_P(AllocFail, FloatingRowsSurviveEveryAllocationFailure) {
     }
 }
 
+// A kind allocates only for a long text: a duration's digits beyond a
+// stack buffer, and a message whose choice names are long.
+TEST_P(AllocFail, KindRowsSurviveEveryAllocationFailure) {
+    bool persistent = GetParam();
+    struct cache {
+        uint64_t size;
+        int flush;
+        double timeout;
+        int mode;
+    };
+    const std::string names(120, 'n'),
+        choice = "mode=%{" + names + "a|" + names + "b|" + names + "c}";
+    const std::string long_wait = "timeout=0." + std::string(150, '5') + "ms";
+    const fuse_opt table[] = {
+        {"size=%{size:4K..}",       int(offsetof(cache, size)),    0},
+        {"flush=%{bool}",           int(offsetof(cache, flush)),   0},
+        {"timeout=%{seconds:..1d}", int(offsetof(cache, timeout)), 0},
+        {"--wait=%{seconds}",       int(offsetof(cache, timeout)), 0},
+        {choice.c_str(),            int(offsetof(cache, mode)),    0},
+        FUSE_OPT_END,
+    };
+    const std::string pick = "mode=" + names + "b", typo = "mode=" + names + "x";
+    const std::vector<std::vector<const char *>> lines = {
+        {"prog",             "-o", "size=1G,flush", "-o", long_wait.c_str(), "-o", pick.c_str(), "/mnt"},
+        {"prog", "--wait=1.5h", "-o",    typo.c_str()},
+        {"prog",                  "-o",                 "size=16E"                  },
+    };
+    for (const auto &argv : lines) {
+        cache base{};
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            cache cfg{};
+            int rc = 0;
+            capture([&] {
+                start_tracking(n, persistent);
+                rc = fuse_opt_parse(&in.args, &cfg, table, nullptr);
+                stop_failing();
+            });
+            long failed = hook.failed;
+            fuse_opt_free_args(&in.args);
+            size_t leaked = stop_tracking();
+            std::string where = argv[2] + std::string(" ... allocation ") + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (n == 0) {
+                base_rc = rc;
+                base = cfg;
+            } else if (rc == 0) {
+                EXPECT_EQ(std::memcmp(&cfg, &base, sizeof cfg), 0) << where;
+            } else {
+                EXPECT_EQ(rc, -1) << where;
+            }
+            if (n > 0 && failed == 0) {
+                EXPECT_EQ(rc, base_rc) << where;
+                break;
+            }
+        }
+        EXPECT_EQ(base_rc, argv.size() > 4 ? 0 : -1) << argv[2];
+    }
+}
+
 TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {
     bool persistent = GetParam();
     for (long n = 1;; n++) {

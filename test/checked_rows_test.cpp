@@ -151,4 +151,48 @@ TEST(CheckedRows, ParserAcceptsExactlyTheListedConversions) {
     EXPECT_EQ(accepted, 65);
 }
 
+// The checked rows and the parser read one grammar of kinds: a template
+// compiles in VANTOK_OPT exactly when the parser serves it.
+TEST(CheckedRows, ParserAcceptsExactlyTheKindsTheChecksAccept) {
+    const char *templs[] = {
+        "v=%{size}",
+        "v=%{bool}",
+        "v=%{seconds}",
+        "v=%{int}",
+        "v=%{a|b}",
+        "v=%{a|b|c.d-e_f}",
+        "v=%{int:-5..5}",
+        "v=%{size:4K..}",
+        "v=%{seconds:..1d}",
+        "-v %{int:1..1}",
+        "v=%{sizes}",
+        "v=%{bool:1..2}",
+        "v=%{a}",
+        "v=%{a|a}",
+        "v=%{a|}",
+        "v=%{int:}",
+        "v=%{int:..}",
+        "v=%{int:2..1}",
+        "v=%{size}x",
+        "v=%{size:1X..}",
+        "v=%{seconds:1h..59m}",
+        "v=%{seconds:1..1...}",
+        "v=%{a|b%}",
+    };
+    int accepted = 0;
+    for (const char *templ : templs) {
+        const fuse_opt table[] = {
+            {templ, 0, 0},
+            FUSE_OPT_END
+        };
+        caller_args in({"prog"});
+        int rc = 0;
+        capture([&] { rc = fuse_opt_parse(&in.args, nullptr, table, nullptr); });
+        EXPECT_EQ(rc == 0, vantok_check::kind_code(templ) != 0) << templ;
+        accepted += rc == 0;
+        fuse_opt_free_args(&in.args);
+    }
+    EXPECT_EQ(accepted, 10);
+}
+
 } // namespace

@@ -138,6 +138,29 @@ const doc_case help_cases[] = {
      "    -v              say more\n"
      "    -w\n"},
     {"no_docs", vantok_opt_help, "empty:", {}, "empty:\n"},
+    {"kinds_name_their_values", vantok_opt_help, "cachefs options:",
+     {{"cache_size=%{size}", nullptr, "how much to keep"},
+      {"chunk=%{size:4K..1G}", "BYTES", "bytes fetched at once, 4K to 1G"},
+      {"direct_io=%{bool}", nullptr, "bypass the page cache"},
+      {"--writeback=%{bool}", "WHEN", "write back"},
+      {"-W %{bool}", nullptr, nullptr},
+      {"cache=%{none|auto}", nullptr, "caching of contents"},
+      {"timeout=%{seconds:1..1h}", nullptr, "how long to wait"},
+      {"-n %{int:-20..19}", nullptr, "niceness"},
+      {"-p %{int}", "PORT", "the port"},
+      {"--port=%{int}", nullptr, nullptr},
+      {"log=%{bogus}", nullptr, "a kind the parser refuses"}},
+     "cachefs options:\n"
+     "    -o cache_size=SIZE    how much to keep\n"
+     "    -o chunk=BYTES        bytes fetched at once, 4K to 1G\n"
+     "    -o direct_io[=BOOL]   bypass the page cache\n"
+     "    --writeback[=WHEN], -W WHEN\n"
+     "                          write back\n"
+     "    -o cache=none|auto    caching of contents\n"
+     "    -o timeout=SECONDS    how long to wait\n"
+     "    -n N                  niceness\n"
+     "    -p PORT, --port=PORT  the port\n"
+     "    -o log=VALUE          a kind the parser refuses\n"},
 };
 // clang-format on
 
@@ -220,6 +243,22 @@ const doc_case mdoc_cases[] = {
      "Say more\n"
      ".El\n"},
     {"nothing_to_show_writes_nothing", mdoc, nullptr, {{"--secret", nullptr, ""}}, ""},
+    {"kinds", mdoc, nullptr,
+     {{"cache_size=%{size}", nullptr, "How much to keep."},
+      {"direct_io=%{bool}", nullptr, "Bypass the page cache."},
+      {"--writeback=%{bool}", "WHEN", nullptr},
+      {"cache=%{none|auto|always}", nullptr, "Caching."},
+      {"-t %{seconds}", nullptr, "Wait."}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl o Cm cache_size Ns = Ns Ar SIZE\n"
+     "How much to keep.\n"
+     ".It Fl o Cm direct_io Ns Oo = Ns Ar BOOL Oc , Fl \\-writeback Ns Oo = Ns Ar WHEN Oc\n"
+     "Bypass the page cache.\n"
+     ".It Fl o Cm cache Ns = Ns Cm none|auto|always\n"
+     "Caching.\n"
+     ".It Fl t Ar SECONDS\n"
+     "Wait.\n"
+     ".El\n"},
 };
 // clang-format on
 

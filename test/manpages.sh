@@ -16,7 +16,7 @@ for f in $exported; do
 done
 
 # `man NAME` works for the public macros too.
-macros=$(sed -n -E 's/^#define (FUSE_[A-Z_]+|VANTOK_OPT[A-Z_]*|VANTOK_MOUNT_OPTIONS|VANTOK_CONVERSIONS)\b.*/\1/p' \
+macros=$(sed -n -E 's/^#define (FUSE_[A-Z_]+|VANTOK_OPT[A-Z_]*|VANTOK_MOUNT_OPTIONS|VANTOK_CONVERSIONS|VANTOK_KINDS)\b.*/\1/p' \
     "$src"/lib/libvantok/*.h | sort -u)
 for m in $macros; do
     [ -f "$man/man3/$m.3" ] || fail "the macro $m has no manual page man3/$m.3"

@@ -17,6 +17,8 @@ static const struct vantok_opt_doc demo_docs[] = {
      "Where cached blocks are kept. .cache under the root if unset."                                },
     {"-v",                   NULL,   "Say more? Every request is logged, as with -d."               },
     {"--verbose",            NULL,   NULL                                                           },
+    {"direct_io=%{bool}",    NULL,   "Bypass the page cache."                                       },
+    {"--log=%{error|warn|info}", NULL, "How much to log."                                           },
     {"x-%s",                 NULL,   "Dropped. 'x-' words are fstab's own."                         },
     {"--internal",           NULL,   ""                                                             },
     VANTOK_OPT_DOC_END

@@ -37,6 +37,10 @@ How much to cache: none, auto or always! The default is auto.
 Where cached blocks are kept. .cache under the root if unset.
 -v, --verbose
 Say more? Every request is logged, as with -d.
+-o direct_io[=BOOL]
+Bypass the page cache.
+--log=error|warn|info
+How much to log.
 -o x-VALUE
 Dropped. 'x-' words are fstab's own.
 WANT

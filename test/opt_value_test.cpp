@@ -553,19 +553,42 @@ TEST(BadTemplate, FailsBeforeAnythingChanges) {
         const char *templ, *why;
     };
     const row rows[] = {
-        {"mode=%c",      "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"size=%hf",     "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"size=%Ld",     "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"n=%n",         "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"set=%[a-z]",   "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"w=%5d",        "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"wide=%ls",     "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"pct=%%",       "unsupported conversion; use %s, an integer or a floating conversion"},
-        {"pair=%d,%d",   "more than one conversion"                                           },
-        {"two=%d%u",     "more than one conversion"                                           },
-        {"unit=%dk",     "text after the conversion"                                          },
-        {"end=%",        "a conversion must follow '%'"                                       },
-        {"-x %s and %s", "more than one conversion"                                           },
+        {"mode=%c",                 "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"size=%hf",                "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"size=%Ld",                "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"n=%n",                    "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"set=%[a-z]",              "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"w=%5d",                   "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"wide=%ls",                "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"pct=%%",                  "unsupported conversion; use %s, an integer or a floating conversion"},
+        {"pair=%d,%d",              "more than one conversion"                                           },
+        {"two=%d%u",                "more than one conversion"                                           },
+        {"unit=%dk",                "text after the conversion"                                          },
+        {"end=%",                   "a conversion must follow '%'"                                       },
+        {"-x %s and %s",            "more than one conversion"                                           },
+        {"v=%{sise}",               "unknown kind 'sise'"                                                },
+        {"v=%{}",                   "unknown kind ''"                                                    },
+        {"v=%{size",                "unknown kind 'size'"                                                },
+        {"v=%{Size}",               "unknown kind 'Size'"                                                },
+        {"v=%{bool:0..1}",          "unknown kind 'bool:0..1'"                                           },
+        {"v=%{auto}",               "unknown kind 'auto'"                                                },
+        {"v=%{a|b c}",              "unknown kind 'a|b c'"                                               },
+        {"v=%{a||b}",               "unknown kind 'a||b'"                                                },
+        {"v=%{auto|}",              "a choice needs two names"                                           },
+        {"v=%{|}",                  "a choice needs two names"                                           },
+        {"v=%{on|off|on}",          "'on' is named twice"                                                },
+        {"v=%{int:}",               "bad bound ''"                                                       },
+        {"v=%{int:..}",             "bad bound '..'"                                                     },
+        {"v=%{int:5}",              "bad bound '5'"                                                      },
+        {"v=%{size:1.5K..}",        "bad bound '1.5K'"                                                   },
+        {"v=%{int:1..99999999999}", "bad bound '99999999999'"                                            },
+        {"v=%{size:..16E}",         "bad bound '16E'"                                                    },
+        {"v=%{seconds:1..5min}",    "bad bound '5min'"                                                   },
+        {"v=%{int:5..1}",           "the low bound is above the high one"                                },
+        {"v=%{seconds:1...2}",      "the low bound is above the high one"                                },
+        {"v=%{size:1G..4K}",        "the low bound is above the high one"                                },
+        {"v=%{size}B",              "text after the conversion"                                          },
+        {"v=%{size}%d",             "more than one conversion"                                           },
     };
     for (const row &r : rows) {
         // The bad row comes last, after rows the command line matches.
@@ -589,6 +612,45 @@ TEST(BadTemplate, FailsBeforeAnythingChanges) {
         EXPECT_EQ(in.args.argv, in.ptrs.data());
         in.expect_untouched();
     }
+}
+
+// VANTOK_OPT_KIND puts its kind's code into `value`, which C cannot
+// check against the template; the parser does. 0 is not checked.
+TEST(BadTemplate, KindRowMadeForAnotherKind) {
+    struct row {
+        int value;
+        const char *why;
+    };
+    const row rows[] = {
+        {VANTOK_KIND_CODE_size, "the row is made for the kind 'size', which its template does not "
+                                "end in"},
+        {9,                     "its value is the code of no kind"     },
+        {-1,                    "its value is the code of no kind"     },
+    };
+    for (const row &r : rows) {
+        const fuse_opt table[] = {
+            {"cache=%{none|auto}", 0, r.value},
+            FUSE_OPT_END
+        };
+        caller_args in({"prog", "-o", "cache=auto"});
+        int rc = 0, field = -1;
+        streams io = capture([&] { rc = fuse_opt_parse(&in.args, &field, table, nullptr); });
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(field, -1);
+        EXPECT_EQ(io.err, std::string("fuse: invalid option template 'cache=%{none|auto}': ") +
+                              r.why + "\n");
+    }
+    const fuse_opt right[] = {
+        {"cache=%{none|auto}", 0, VANTOK_KIND_CODE_choice},
+        {"--flush=%{bool}",    4, 0                      },
+        FUSE_OPT_END
+    };
+    caller_args in({"prog", "-o", "cache=auto", "--flush"});
+    int fields[2] = {-1, -1};
+    ASSERT_EQ(fuse_opt_parse(&in.args, fields, right, nullptr), 0);
+    EXPECT_EQ(fields[0], 1);
+    EXPECT_EQ(fields[1], 1);
+    fuse_opt_free_args(&in.args);
 }
 
 TEST(BadTemplate, KeyRowsAndFieldRowsWithoutConversionAreNotChecked) {

@@ -18,6 +18,10 @@
  *   "-x %u"     whole options only: "-x VALUE", whose value is the next
  *               argument whatever it holds, and "-xVALUE".
  *   "-x "       the same two forms, with no value to store.
+ *   "NAME=%{bool}", "--NAME=%{bool}"   also the bare item or option NAME
+ *               or --NAME, which stores 1 (see Kinds below): "-o direct_io"
+ *               means "-o direct_io=yes". A "-x %{bool}" row has no bare
+ *               form; it takes the next argument, as every "-x %..." does.
  * Non-options are never matched. Every matching row takes effect, in
  * table order:
  *   - a field row (offset >= 0) without a '%' stores `value` into the int
@@ -61,6 +65,37 @@
  * fault in the table: the parse fails with a "fuse: invalid option
  * template" message before anything is changed.
  *
+ * Kinds, vantok's own. A field row's template may end in "%{KIND}" in
+ * place of a conversion; `man 7 vantok-kinds` has the whole grammar:
+ *   %{size}     uint64_t: digits, then optionally one unit letter of
+ *               k K m M g G t T p P e E, each a power of 1024 whatever
+ *               its case (K 2^10 ... E 2^60), then optionally "B" or
+ *               "iB"; "B" may also follow the digits alone. "4096",
+ *               "512K", "512KiB", "1GB", "512B"; not "1.5G", "1b", "1Kb".
+ *   %{bool}     int: 1, true, yes, on store 1; 0, false, no, off store
+ *               0; case is ignored.
+ *   %{seconds}  double: D+ ('.' D*)? | '.' D+, no sign or exponent, then
+ *               optionally one unit ms, s, m (minutes), h or d, in lower
+ *               case; none means seconds. The double nearest to the exact
+ *               number of seconds is stored: "250ms" 0.25, "1.5h" 5400.
+ *   %{NAME|NAME|...}  int: exactly one of the names, with its case; its
+ *               index, from 0, is stored. Two or more names, each of
+ *               [A-Za-z0-9_.-]+, none given twice.
+ *   %{int}      int, as %d reads it.
+ * %{int:LO..HI}, %{size:LO..HI} and %{seconds:LO..HI} add inclusive
+ * bounds, each written as a value of the kind (%{size:4K..1G},
+ * %{int:-5..5}); one may be left out (%{int:1..}), not both. The bounds
+ * split at the first "..". A bad value fails the parse as a bad number
+ * does, with "fuse: invalid value in option 'TEXT': REASON", REASON one of
+ * "not a size", "not a boolean", "not a duration", "not a number", "not
+ * one of A, B, C" (with "; did you mean 'B'?" when a name is near), "out of
+ * range LO..HI" as the template writes the bounds (for every value outside
+ * them, also one beyond the field's type), or "out of range for TYPE" where
+ * the template gives none. A kind that is not one of these, a choice of
+ * fewer than two names or with a name twice, a bound that is not a value
+ * of its kind, or a low bound above the high one is a fault in the table.
+ * A key row's "%{" is the processor's, as any key row's '%' is.
+ *
  * Messages go through fuse_log (fuse_log.h): to stderr unless the program
  * has set a handler of its own.
  *
@@ -98,7 +133,10 @@ extern "C" {
 struct fuse_opt {
     const char *templ;
     int offset; /* field row: position of the field in the data record; key row: -1 */
-    int value;  /* field row without a conversion: the int stored; key row: the key */
+    /* A field row without a conversion: the int stored; a key row: the
+     * key; a "%{...}" row: 0, or the VANTOK_KIND_CODE_ of its kind, which
+     * the parser checks against the template (VANTOK_OPT_KIND sets it). */
+    int value;
 };
 
 enum {
@@ -192,6 +230,23 @@ enum {
 #define VANTOK_CONV_TYPE_LE  long double
 #define VANTOK_CONV_TYPE_LG  long double
 #define VANTOK_CONV_TYPE_LA  long double
+
+/* The value kinds, "%{...}" at a template's end, each with the type of the
+ * field it stores into and the code that VANTOK_OPT_KIND puts into a
+ * row's `value`; "choice" is %{NAME|NAME|...}. */
+#define VANTOK_KINDS(X) X(size) X(bool) X(seconds) X(int) X(choice)
+
+#define VANTOK_KIND_TYPE_size    uint64_t
+#define VANTOK_KIND_TYPE_bool    int
+#define VANTOK_KIND_TYPE_seconds double
+#define VANTOK_KIND_TYPE_int     int
+#define VANTOK_KIND_TYPE_choice  int
+
+#define VANTOK_KIND_CODE_size    1
+#define VANTOK_KIND_CODE_bool    2
+#define VANTOK_KIND_CODE_seconds 3
+#define VANTOK_KIND_CODE_int     4
+#define VANTOK_KIND_CODE_choice  5
 /* clang-format on */
 
 /* The processor: `data` is the record being filled, `arg` the option,
@@ -268,11 +323,19 @@ VANTOK_EXPORT void fuse_opt_free_args(struct fuse_args *args);
  *   VANTOK_OPT_SET(type, templ, field, value)  C11 and C++17: a row that
  *                                              stores the constant `value`
  *                                              into an int field
+ *   VANTOK_OPT_KIND(type, templ, kind, field)  C11 and C++17: a row whose
+ *                                              template ends in a kind;
+ *                                              `kind` is one of the tokens
+ *                                              size bool seconds int choice
  * for example VANTOK_OPT(struct cfg, "uid=%u", uid) or, in C,
  * VANTOK_OPT_CONV(struct cfg, "uid=", u, uid). A field matches when its
  * type is exactly the one listed above: %u wants unsigned int, %s char *
- * (not a const char * nor an array). In C, VANTOK_OPT_SET cannot see into
- * its template; the parser refuses a '%' in it at run time. */
+ * (not a const char * nor an array); a kind wants its type above
+ * (%{size} uint64_t, %{seconds} double, the others int). VANTOK_OPT takes a
+ * kind's template too, in C++17, and refuses one with a fault. In C,
+ * VANTOK_OPT_SET and VANTOK_OPT_KIND cannot see into their templates: the
+ * parser refuses a '%' in the one, and a kind other than `kind` in the
+ * other (VANTOK_OPT_KIND puts its code into `value`), at run time. */
 #if defined(__cplusplus) && __cplusplus >= 201703L
 #include <stdint.h>
 
@@ -296,6 +359,293 @@ constexpr const char *conversion(const char *t) {
     return nullptr;
 }
 
+/* The grammar of the kinds, "%{...}": the checked rows below read it
+ * when a table is compiled, and the parser reads the same functions when
+ * it reads a table, so the two cannot disagree. Texts are spans [p, e). */
+
+/* A value as a kind reads it: `ok`, or not a value of the kind at all
+ * (`bad`), or one beyond the field's type (`over`). */
+enum class read_status { ok, bad, over };
+
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+constexpr bool span_is(const char *p, const char *e, const char *word) {
+    for (; p < e; p++, word++)
+        if (*p != *word) return false;
+    return !*word;
+}
+
+struct size_read {
+    read_status status;
+    uint64_t v;
+};
+
+/* digits, then one unit letter (a power of 1024, whatever its case) with
+ * an optional "B" or "iB", or a "B" alone. Every value of a table's size
+ * rows is read here: one pass, no division, and, with Nul, no need to know
+ * where the text ends before it is read (`e` is then not used). */
+template <bool Nul = false> constexpr size_read read_size(const char *p, const char *e) {
+    auto more = [e](const char *q) { return Nul ? *q != '\0' : q < e; };
+    if (!more(p) || !is_digit(*p)) return {read_status::bad, 0};
+    uint64_t n = 0;
+    bool over = false;
+    for (; more(p) && is_digit(*p); p++) {
+        uint64_t d = uint64_t(*p - '0');
+        over |= n > UINT64_MAX / 10;
+        n = n * 10 + d;
+        over |= n < d; /* wrapped around */
+    }
+    unsigned shift = 0;
+    if (more(p)) {
+        switch (*p) {
+        case 'k':
+        case 'K':
+            shift = 10;
+            break;
+        case 'm':
+        case 'M':
+            shift = 20;
+            break;
+        case 'g':
+        case 'G':
+            shift = 30;
+            break;
+        case 't':
+        case 'T':
+            shift = 40;
+            break;
+        case 'p':
+        case 'P':
+            shift = 50;
+            break;
+        case 'e':
+        case 'E':
+            shift = 60;
+            break;
+        }
+    }
+    if (shift) {
+        p++;
+        if (more(p) && p[0] == 'i' && more(p + 1) && p[1] == 'B')
+            p += 2;
+        else if (more(p) && *p == 'B')
+            p++;
+    } else if (more(p) && *p == 'B') {
+        p++;
+    }
+    if (more(p)) return {read_status::bad, 0};
+    if (over || (shift && n > (UINT64_MAX >> shift))) return {read_status::over, 0};
+    return {read_status::ok, n << shift};
+}
+
+struct int_read {
+    read_status status;
+    long long v;
+};
+
+/* An int as %d reads it: an optional sign, then decimal digits. */
+constexpr int_read read_int(const char *p, const char *e) {
+    bool negative = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) p++;
+    if (p == e) return {read_status::bad, 0};
+    long long n = 0;
+    bool over = false;
+    for (; p < e; p++) {
+        if (!is_digit(*p)) return {read_status::bad, 0};
+        if (!over) n = n * 10 + (*p - '0');
+        over = over || n > 2147483648LL;
+    }
+    if (negative) n = -n;
+    if (over || n > 2147483647LL || n < -2147483647LL - 1) return {read_status::over, 0};
+    return {read_status::ok, n};
+}
+
+struct seconds_read {
+    read_status status;
+    const char *number_end; /* where the unit starts */
+    long double approx;     /* near the value, for ordering the bounds */
+};
+
+/* D+ ('.' D*)? | '.' D+, then one unit of ms s m h d, or none. The exact
+ * value is the parser's to work out; `approx` only orders two bounds. */
+constexpr seconds_read read_seconds(const char *p, const char *e) {
+    long double v = 0, scale = 1;
+    bool digits = false, point = false;
+    for (; p < e && (is_digit(*p) || (*p == '.' && !point)); p++) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        digits = true;
+        if (point) {
+            scale /= 10;
+            v += scale * (*p - '0');
+        } else {
+            v = v * 10 + (*p - '0');
+        }
+    }
+    if (!digits) return {read_status::bad, p, 0};
+    const char *number_end = p;
+    long double unit = 1;
+    if (span_is(p, e, "ms"))
+        unit = 0.001L;
+    else if (span_is(p, e, "m"))
+        unit = 60;
+    else if (span_is(p, e, "h"))
+        unit = 3600;
+    else if (span_is(p, e, "d"))
+        unit = 86400;
+    else if (!span_is(p, e, "s") && p != e)
+        return {read_status::bad, p, 0};
+    v *= unit;
+    if (v > 1.7976931348623157e308L) return {read_status::over, number_end, 0};
+    return {read_status::ok, number_end, v};
+}
+
+constexpr bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
+           c == '.' || c == '-';
+}
+
+/* What is wrong with a kind, for the "invalid option template" message. */
+enum class kind_fault { none, unknown_kind, two_names, named_twice, bad_bound, low_above_high };
+
+struct kind_spec {
+    int code;         /* VANTOK_KIND_CODE_*, 0 when it is no kind */
+    kind_fault fault; /* code 0 has a fault */
+    const char *body; /* between the braces */
+    const char *body_end;
+    const char *range;  /* a bounded kind: what follows the ':', else NULL */
+    const char *lo_end; /* the range's "..": LO is [range, lo_end) */
+    const char *what;   /* the text the fault names, [what, what_end) */
+    const char *what_end;
+    const char *end; /* one past the '}', NULL when there is none */
+};
+
+constexpr kind_spec kind_error(kind_spec k, kind_fault f, const char *p, const char *e) {
+    k.code = 0;
+    k.fault = f;
+    k.what = p;
+    k.what_end = e;
+    return k;
+}
+
+/* Whether the bound [p, e) is a value of kind `code`, and its place. */
+struct bound {
+    bool ok;
+    long double at;
+};
+constexpr bound read_bound(int code, const char *p, const char *e) {
+    if (code == VANTOK_KIND_CODE_size) {
+        size_read r = read_size(p, e);
+        return {r.status == read_status::ok, static_cast<long double>(r.v)};
+    }
+    if (code == VANTOK_KIND_CODE_int) {
+        int_read r = read_int(p, e);
+        return {r.status == read_status::ok, static_cast<long double>(r.v)};
+    }
+    seconds_read r = read_seconds(p, e);
+    return {r.status == read_status::ok, r.approx};
+}
+
+/* Reads the kind that `d`, the text after a template's '%', holds when it
+ * starts with '{'. */
+constexpr kind_spec read_kind(const char *d) {
+    kind_spec k{};
+    if (*d != '{') return k;
+    const char *b = d + 1, *e = b;
+    while (*e && *e != '}')
+        e++;
+    k.body = b;
+    k.body_end = e;
+    if (!*e) return kind_error(k, kind_fault::unknown_kind, b, e);
+    k.end = e + 1;
+    const char *colon = b;
+    while (colon < e && *colon != ':')
+        colon++;
+    if (colon < e) {
+        int code = span_is(b, colon, "int")       ? VANTOK_KIND_CODE_int
+                   : span_is(b, colon, "size")    ? VANTOK_KIND_CODE_size
+                   : span_is(b, colon, "seconds") ? VANTOK_KIND_CODE_seconds
+                                                  : 0;
+        if (!code) return kind_error(k, kind_fault::unknown_kind, b, e);
+        const char *r = colon + 1, *dots = r;
+        while (dots + 1 < e && !(dots[0] == '.' && dots[1] == '.'))
+            dots++;
+        if (dots + 1 >= e || (dots == r && dots + 2 == e))
+            return kind_error(k, kind_fault::bad_bound, r, e);
+        bound lo{true, 0}, hi{true, 0};
+        if (dots > r) {
+            lo = read_bound(code, r, dots);
+            if (!lo.ok) return kind_error(k, kind_fault::bad_bound, r, dots);
+        }
+        if (dots + 2 < e) {
+            hi = read_bound(code, dots + 2, e);
+            if (!hi.ok) return kind_error(k, kind_fault::bad_bound, dots + 2, e);
+        }
+        if (dots > r && dots + 2 < e && lo.at > hi.at)
+            return kind_error(k, kind_fault::low_above_high, r, e);
+        k.code = code;
+        k.range = r;
+        k.lo_end = dots;
+        return k;
+    }
+    if (span_is(b, e, "size"))
+        k.code = VANTOK_KIND_CODE_size;
+    else if (span_is(b, e, "bool"))
+        k.code = VANTOK_KIND_CODE_bool;
+    else if (span_is(b, e, "seconds"))
+        k.code = VANTOK_KIND_CODE_seconds;
+    else if (span_is(b, e, "int"))
+        k.code = VANTOK_KIND_CODE_int;
+    if (k.code) return k;
+    /* A choice: names between '|'s. */
+    int names = 0, parts = 0;
+    bool all_names = true;
+    for (const char *p = b; p <= e; parts++) {
+        const char *q = p;
+        while (q < e && *q != '|')
+            q++;
+        bool name = q > p;
+        for (const char *c = p; c < q; c++)
+            name = name && is_name_char(*c);
+        names += q > p;
+        all_names = all_names && name;
+        p = q + 1;
+    }
+    if (parts < 2) return kind_error(k, kind_fault::unknown_kind, b, e);
+    if (names < 2) return kind_error(k, kind_fault::two_names, b, e);
+    if (!all_names) return kind_error(k, kind_fault::unknown_kind, b, e);
+    for (const char *p = b; p < e;) {
+        const char *q = p;
+        while (q < e && *q != '|')
+            q++;
+        for (const char *o = q + 1; o < e;) {
+            const char *oe = o;
+            while (oe < e && *oe != '|')
+                oe++;
+            bool same_name = oe - o == q - p;
+            for (long i = 0; same_name && i < q - p; i++)
+                same_name = o[i] == p[i];
+            if (same_name) return kind_error(k, kind_fault::named_twice, p, q);
+            o = oe + 1;
+        }
+        p = q + 1;
+    }
+    k.code = VANTOK_KIND_CODE_choice;
+    return k;
+}
+
+/* The kind that ends a template, or 0 (also when text follows it). */
+constexpr int kind_code(const char *templ) {
+    const char *d = conversion(templ);
+    if (!d) return 0;
+    kind_spec k = read_kind(d);
+    return k.code && !*k.end ? k.code : 0;
+}
+
 constexpr bool known(const char *directive) {
 #define VANTOK_CHECK_KNOWN(c)                                                                      \
     if (equal(directive, #c)) return true;
@@ -304,11 +654,22 @@ constexpr bool known(const char *directive) {
     return false;
 }
 
+/* A kind's directive, "{...}", that the parser accepts, or any other. */
+constexpr bool known_kind(const char *directive) {
+    kind_spec k = read_kind(directive);
+    return *directive != '{' || (k.code && !*k.end);
+}
+
 template <typename T> constexpr bool fits(const char *directive) {
 #define VANTOK_CHECK_FITS(c)                                                                       \
     if (equal(directive, #c)) return same<T, VANTOK_CONV_TYPE_##c>::yes;
     VANTOK_CONVERSIONS(VANTOK_CHECK_FITS)
 #undef VANTOK_CHECK_FITS
+#define VANTOK_CHECK_FITS_KIND(k)                                                                  \
+    if (read_kind(directive).code == VANTOK_KIND_CODE_##k)                                         \
+        return same<T, VANTOK_KIND_TYPE_##k>::yes;
+    VANTOK_KINDS(VANTOK_CHECK_FITS_KIND)
+#undef VANTOK_CHECK_FITS_KIND
     return false;
 }
 
@@ -322,12 +683,28 @@ template <typename T> constexpr bool fits(const char *directive) {
         constexpr const char *vantok_conv = vantok_check::conversion(templ);                       \
         static_assert(vantok_conv != nullptr,                                                      \
             "vantok: '" templ "' has no conversion; use VANTOK_OPT_SET for field '" #field "'");   \
-        static_assert(vantok_conv == nullptr || vantok_check::known(vantok_conv),                  \
+        static_assert(vantok_conv == nullptr || *vantok_conv == '{' ||                             \
+                          vantok_check::known(vantok_conv),                                        \
             "vantok: '" templ "' does not end in a conversion that the parser accepts");           \
-        static_assert(vantok_conv == nullptr || !vantok_check::known(vantok_conv) ||               \
+        static_assert(vantok_conv == nullptr || vantok_check::known_kind(vantok_conv),             \
+            "vantok: '" templ "' does not end in a kind that the parser accepts, for field '"      \
+            #field "'");                                                                           \
+        static_assert(vantok_conv == nullptr ||                                                    \
+                          !(vantok_check::known(vantok_conv) ||                                    \
+                            vantok_check::kind_code(templ)) ||                                     \
                           vantok_check::fits<VANTOK_FIELD_TYPE(type, field)>(vantok_conv),         \
             "vantok: the conversion of '" templ "' does not fit the type of field '" #field "'");  \
         return {templ, static_cast<int>(offsetof(type, field)), 0};                                \
+    }())
+
+#define VANTOK_OPT_KIND(type, templ, kind, field)                                                  \
+    ([]() constexpr -> fuse_opt {                                                                  \
+        static_assert(vantok_check::kind_code(templ) == VANTOK_KIND_CODE_##kind,                   \
+            "vantok: '" templ "' does not end in a " #kind " kind that the parser accepts");      \
+        static_assert(vantok_check::same<VANTOK_FIELD_TYPE(type, field),                           \
+                                         VANTOK_KIND_TYPE_##kind>::yes,                            \
+            "vantok: the kind of '" templ "' does not fit the type of field '" #field "'");        \
+        return {templ, static_cast<int>(offsetof(type, field)), VANTOK_KIND_CODE_##kind};          \
     }())
 
 #define VANTOK_OPT_CONV(type, text, conv, field) VANTOK_OPT(type, text "%" #conv, field)
@@ -361,6 +738,13 @@ template <typename T> constexpr bool fits(const char *directive) {
              "vantok: the conversion of '" text "%" #conv "' does not fit the type of field '"     \
              #field "'"),                                                                          \
      0}
+
+#define VANTOK_OPT_KIND(type, templ, kind, field)                                                  \
+    {templ,                                                                                        \
+     (int)offsetof(type, field) +                                                                  \
+         VANTOK_CHECK_ZERO(VANTOK_FIELD_IS(type, field, VANTOK_KIND_TYPE_##kind),                  \
+             "vantok: the kind of '" templ "' does not fit the type of field '" #field "'"),       \
+     VANTOK_KIND_CODE_##kind}
 
 #define VANTOK_OPT_SET(type, templ, field, value)                                                  \
     {templ,                                                                                        \

@@ -173,13 +173,13 @@ static unsigned near_distance(name a, name b) {
     return get(a.n, b.n);
 }
 
-// The template of the known option nearest to `want`, or NULL: the first
-// in the known rows' order at the least distance within the limit that the
-// length of `want` allows. The mount helper's rows are never offered.
-static const char *nearest(const known &k, name want) {
+// The known option nearest to `want`, or NULL: the first in the known
+// rows' order at the least distance within the limit that the length of
+// `want` allows. The mount helper's rows are never offered.
+static const known_row *nearest(const known &k, name want) {
     unsigned limit = want.n >= 5 ? 2 : want.n >= 3 ? 1 : 0;
     unsigned best = limit + 1;
-    const char *found = nullptr;
+    const known_row *found = nullptr;
     if (!want.n) return nullptr;
     for (size_t i = 0; i < k.n && best > 0; i++) {
         const known_row &kr = k.v[i];
@@ -190,7 +190,7 @@ static const char *nearest(const known &k, name want) {
         unsigned d = near_distance(want, n);
         if (d < best && !(kr.from_table && vantok_check::is_mount_helper(o))) {
             best = d;
-            found = o.templ;
+            found = &kr;
         }
     }
     return found;
@@ -207,16 +207,21 @@ static void report(const known &k, const char *text, bool item) {
     const char *eq = std::strchr(text + start, '=');
     name want = {text + start, eq ? size_t(eq - text) - start : std::strlen(text + start)};
     const char *value = eq && eq[1] ? eq + 1 : "VALUE";
-    const char *templ = nearest(k, want);
-    if (!templ) {
+    const known_row *near = nearest(k, want);
+    if (!near) {
         fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'\n", what, text);
         return;
     }
-    const fuse_opt o = {templ, -1, 0};
-    vantok_impl::row r = vantok_impl::read_row(o);
+    const vantok_impl::row &r = near->r;
     bool valued = r.how != form::exact;
+    int len = int(r.len);
+    // A bool row's bare name is suggested bare to a name typed bare.
+    if (r.bare && !eq) {
+        valued = false;
+        len--;
+    }
     fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'; did you mean '%s%.*s%s%s'?\n", what, text,
-             r.whole ? "" : "-o ", int(r.len), templ, r.how == form::spaced ? " " : "",
+             r.whole ? "" : "-o ", len, r.opt->templ, r.how == form::spaced ? " " : "",
              valued ? value : "");
 }
 

@@ -186,9 +186,24 @@ template <typename T, int Base> constexpr bad_value (*converter())(const char *,
 #define VANTOK_STRINGIFY(x) #x
 #define VANTOK_TYPE_NAME(x) VANTOK_STRINGIFY(x)
 #define VANTOK_CONVERSION_ENTRY(c)                                                                 \
-    {#c, VANTOK_TYPE_NAME(VANTOK_CONV_TYPE_##c), converter<VANTOK_CONV_TYPE_##c, base_of(#c)>()},
+    {#c, VANTOK_TYPE_NAME(VANTOK_CONV_TYPE_##c), converter<VANTOK_CONV_TYPE_##c, base_of(#c)>(),   \
+     0, sizeof(#c) - 1},
 constexpr vantok_impl::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CONVERSION_ENTRY)};
 #undef VANTOK_CONVERSION_ENTRY
+
+// The kinds, in the order of their codes, which count from 1; store_kind
+// reads and stores them.
+#define VANTOK_KIND_ENTRY(k)                                                                       \
+    {"{" #k "}", VANTOK_TYPE_NAME(VANTOK_KIND_TYPE_##k), nullptr, VANTOK_KIND_CODE_##k, 0},
+constexpr vantok_impl::conversion kinds[] = {VANTOK_KINDS(VANTOK_KIND_ENTRY)};
+#undef VANTOK_KIND_ENTRY
+
+constexpr bool kinds_in_code_order() {
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
+        if (kinds[i].kind != int(i) + 1) return false;
+    return true;
+}
+static_assert(kinds_in_code_order(), "a kind's entry is found by its code");
 
 // A directive is a length modifier and a conversion letter. decode() reads
 // one from the start of `directive` and numbers it, modifier * n_letters +
@@ -198,6 +213,17 @@ constexpr vantok_impl::conversion conversions[] = {VANTOK_CONVERSIONS(VANTOK_CON
 enum { no_modifier, hh, h, ll, l, j, z, t, L, n_modifiers };
 constexpr char letters[] = "diuoxsfegaFEGA";
 constexpr int n_letters = 14;
+
+// Each byte's place in letters[], or -1.
+constexpr std::array<signed char, 256> make_letter_of() {
+    std::array<signed char, 256> t{};
+    for (signed char &e : t)
+        e = -1;
+    for (int c = 0; c < n_letters; c++)
+        t[static_cast<unsigned char>(letters[c])] = static_cast<signed char>(c);
+    return t;
+}
+constexpr auto letter_of = make_letter_of();
 
 constexpr int decode(const char *directive) {
     int m = no_modifier, len = 1;
@@ -224,9 +250,8 @@ constexpr int decode(const char *directive) {
         len = 0;
     }
     if (m == hh || m == ll) len = 2;
-    for (int c = 0; c < n_letters; c++)
-        if (directive[len] == letters[c]) return m * n_letters + c;
-    return -1;
+    int c = letter_of[static_cast<unsigned char>(directive[len])];
+    return c < 0 ? -1 : m * n_letters + c;
 }
 
 constexpr int n_conversions = sizeof(conversions) / sizeof(conversions[0]);
@@ -254,8 +279,16 @@ static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside t
 
 // The conversion that `directive` starts with, read once per row and parse.
 const vantok_impl::conversion *vantok_impl::find_conversion(const char *directive) {
+    if (*directive == '{') {
+        int kind = vantok_check::read_kind(directive).code;
+        return kind ? &kinds[kind - 1] : nullptr;
+    }
     int code = decode(directive);
     return code < 0 || lookup[size_t(code)] < 0 ? nullptr : &conversions[lookup[size_t(code)]];
+}
+
+bad_value vantok_impl::read_double(const char *text, double *v) {
+    return convert_float<double>(text, v);
 }
 
 const char *vantok_impl::reason(bad_value why) {

@@ -21,8 +21,27 @@ struct form {
     bool whole;       // a whole option; else an "-o" item
     string_view stem; // what is written before the value
     value how;
-    const char *arg; // the value's name, when it takes one
+    string_view arg; // the value's name, when it takes one
+    bool names;      // `arg` is a choice's names, which are typed as they stand
+    bool optional;   // a bool's "[=BOOL]": its bare name stores 1
 };
+
+// What a kind calls its value when the docs give it no name.
+string_view kind_arg(const char *directive, form &f) {
+    vantok_check::kind_spec k = vantok_check::read_kind(directive);
+    switch (k.code) {
+    case VANTOK_KIND_CODE_size:
+        return "SIZE";
+    case VANTOK_KIND_CODE_seconds:
+        return "SECONDS";
+    case VANTOK_KIND_CODE_int:
+        return "N";
+    case VANTOK_KIND_CODE_choice:
+        f.names = true;
+        return string_view(k.body, size_t(k.body_end - k.body));
+    }
+    return "VALUE";
+}
 
 form read_form(const vantok_opt_doc &d, const char *entry_arg) {
     form f{};
@@ -37,8 +56,17 @@ form read_form(const vantok_opt_doc &d, const char *entry_arg) {
     else
         f.how = t[text] == '%' ? value::joined : value::none;
     if (f.how == value::spaced || f.how == value::equals) f.stem.remove_suffix(1);
-    // A row that joins an entry, with no arg of its own, takes the entry's.
-    f.arg = d.arg ? d.arg : entry_arg ? entry_arg : "VALUE";
+    const char *directive = t[text] == '%' ? t + text + 1 : "";
+    f.optional = f.how == value::equals &&
+                 vantok_check::read_kind(directive).code == VANTOK_KIND_CODE_bool;
+    // A row that joins an entry, with no arg of its own, takes the entry's;
+    // else a kind names its value.
+    if (d.arg || entry_arg)
+        f.arg = d.arg ? d.arg : entry_arg;
+    else if (f.optional)
+        f.arg = "BOOL";
+    else
+        f.arg = kind_arg(directive, f);
     return f;
 }
 
@@ -91,7 +119,7 @@ constexpr size_t indent = 4, line_width = 79, widest_beside = 24, min_forms_widt
 
 size_t help_width(const form &f) {
     size_t w = (f.whole ? 0 : 3) + f.stem.size();
-    if (f.how != value::none) w += std::strlen(f.arg) + (f.how != value::joined);
+    if (f.how != value::none) w += f.arg.size() + (f.how != value::joined) + 2 * f.optional;
     return w;
 }
 
@@ -99,9 +127,11 @@ void put_help(FILE *out, const form &f) {
     if (!f.whole) put(out, "-o ");
     put(out, f.stem);
     if (f.how == value::none) return;
+    if (f.optional) std::putc('[', out);
     if (f.how == value::spaced) std::putc(' ', out);
     if (f.how == value::equals) std::putc('=', out);
     put(out, f.arg);
+    if (f.optional) std::putc(']', out);
 }
 
 // The forms of an entry joined by ", ": their width, or written out.
@@ -194,13 +224,11 @@ void put_mdoc_form(FILE *out, const form &f) {
     }
     if (f.how == value::none) return;
     // An item that is all value ("%s") is shown as "-o VALUE", as in help.
-    if (f.how == value::spaced || (!f.whole && stem.empty()))
-        put(out, " Ar");
-    else if (f.how == value::equals)
-        put(out, " Ns = Ns Ar");
-    else
-        put(out, " Ns Ar");
+    bool apart = f.how == value::spaced || (!f.whole && stem.empty());
+    if (!apart) put(out, f.optional ? " Ns Oo = Ns" : f.how == value::equals ? " Ns = Ns" : " Ns");
+    put(out, f.names ? " Cm" : " Ar");
     put_macro_arg(out, f.arg);
+    if (f.optional) put(out, " Oc");
 }
 
 // The description as text lines, one sentence a line as mdoc wants: a

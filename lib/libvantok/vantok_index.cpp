@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-void vantok_impl::build_index(row_index &ix, const row *rows, uint32_t n, void *mem) {
+void vantok_impl::build_index(row_index &ix, row *rows, uint32_t n, void *mem) {
     auto words = static_cast<uint32_t *>(mem);
     uint32_t slots = index_slots(n);
     ix.rows = rows;
@@ -18,8 +18,10 @@ void vantok_impl::build_index(row_index &ix, const row *rows, uint32_t n, void *
     ix.slots = words + 3 * n + 2;
     std::memset(ix.slots, 0, slots * sizeof(uint32_t));
     uint32_t scanned[2] = {0, 0};
-    for (uint32_t i = 0; i < n; i++)
+    for (uint32_t i = 0; i < n; i++) {
+        rows[i].key = row_key(rows[i]);
         scanned[rows[i].whole] += rows[i].key == 0;
+    }
     ix.scan[1] = ix.scan[0] + scanned[0] + 1;
     scanned[0] = scanned[1] = 0;
     // Backwards, so that each key's chain comes out in table order.

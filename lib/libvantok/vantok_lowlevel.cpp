@@ -60,13 +60,21 @@ constexpr bool has_conversions() {
 }
 // So the parse needs neither to check the rows nor to keep %s copies.
 static_assert(!has_conversions(), "the start-up table stores only ints");
-static constexpr vantok_impl::table_view lowlevel_view =
-    vantok_impl::small_view(lowlevel_read.data(), lowlevel_read.size(), nullptr);
-constexpr bool crowded() {
-    vantok_impl::table_view t = lowlevel_view;
-    return vantok_impl::mark_crowded(t);
+constexpr vantok_impl::table_view view_of_lowlevel(bool *crowded) {
+    vantok_impl::table_view t{};
+    *crowded = vantok_impl::small_view(t, lowlevel_read.data(), lowlevel_read.size(), nullptr);
+    return t;
 }
-static_assert(!crowded(), "the start-up table needs no index");
+constexpr bool lowlevel_crowded() {
+    bool crowded = false;
+    view_of_lowlevel(&crowded);
+    return crowded;
+}
+static_assert(!lowlevel_crowded(), "the start-up table needs no index");
+static constexpr vantok_impl::table_view lowlevel_view = [] {
+    bool crowded = false;
+    return view_of_lowlevel(&crowded);
+}();
 
 static int vantok_lowlevel_opt_proc(void *data, const char *arg, int key, fuse_args *outargs) {
     (void)outargs;

@@ -98,57 +98,82 @@ static bool group_lists(rows &t, uint32_t n, vantok_impl::table_view *view) {
     return true;
 }
 
-// Reads the table and refuses one whose field rows the parser cannot
-// serve, before anything has been changed.
+// Reads row `i` of `opts` into `r`, and refuses a field row that the
+// parser cannot serve; the %s rows so far are `strings` (n_strings of
+// them), for finding the first one into each field.
+static inline bool read_one(vantok_impl::row &r, const fuse_opt *opts, size_t i,
+                            vantok_impl::row_reading *reading, char **stored, uint32_t *strings,
+                            size_t &n_strings) {
+    *reading = vantok_impl::fill_row(r, opts[i]);
+    if (__builtin_expect(reading->check, 0)) {
+        vantok_impl::row_fault why = vantok_impl::check_row(r);
+        if (why.what) {
+            fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s%.*s%s\n", opts[i].templ,
+                     why.what, why.len, why.text, why.after);
+            return false;
+        }
+    }
+    if (!is_string_row(r)) return true;
+    r.owner = uint32_t(i);
+    stored[i] = nullptr;
+    for (size_t k = 0; k < n_strings; k++)
+        if (opts[strings[k]].offset == opts[i].offset) {
+            r.owner = strings[k];
+            break;
+        }
+    strings[n_strings++] = uint32_t(i);
+    return true;
+}
+
+// Reads the table in one pass and refuses one whose field rows the parser
+// cannot serve, before anything has been changed. A table of up to
+// stack_rows rows, the usual one, is read on the stack and sorted into
+// groups as it is read; one found to be larger moves what was read into
+// one block, and is sorted into lists once it has all been read.
 static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *view) {
-    size_t n = 0;
-    while (opts && opts[n].templ)
-        n++;
+    view->v = t.v;
+    view->ix = nullptr;
+    view->lists = nullptr;
+    std::memset(view->groups, 0, sizeof view->groups);
+    view->indexed[0] = view->indexed[1] = 0;
+    vantok_impl::grouping groups{*view};
     char **stored = t.stored_local;
     void *index_mem = t.index_local;
-    if (n > vantok_impl::stack_rows) {
-        // A short template is in every group of its kind: 32 list entries.
-        if (n > UINT32_MAX / (4 * vantok_impl::n_groups)) return false;
-        // The rows, then the %s copies, then the index, in one block.
-        void *mem = std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) +
-                                vantok_impl::index_bytes(n));
-        if (!mem) return false;
-        t.v = static_cast<vantok_impl::row *>(mem);
-        stored = reinterpret_cast<char **>(t.v + n);
-        index_mem = stored + n;
-    }
-    // The %s rows so far, for finding the first one into each field, in
-    // the index's memory, which is not needed before they are done with.
+    // The %s rows so far, in the index's memory, which is not needed
+    // before they are done with.
     auto strings = static_cast<uint32_t *>(index_mem);
-    size_t n_strings = 0;
-    for (size_t i = 0; i < n; i++) {
-        vantok_impl::row &r = t.v[i];
-        r = vantok_impl::read_row(opts[i]);
-        if (r.has_conversion && opts[i].offset >= 0 && !vantok_impl::ends_in_conversion(r)) {
-            if (const char *why = vantok_impl::check_row(r)) {
-                fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s\n", opts[i].templ,
-                         why);
-                return false;
-            }
+    size_t n_strings = 0, i = 0, n = vantok_impl::stack_rows;
+    vantok_impl::row_reading reading;
+    for (; opts && opts[i].templ; i++) {
+        if (__builtin_expect(i == vantok_impl::stack_rows, 0)) {
+            n = i;
+            while (opts[n].templ)
+                n++;
+            // A short template is in every group of its kind: 32 list entries.
+            if (n > UINT32_MAX / (4 * vantok_impl::n_groups)) return false;
+            // The rows, then the %s copies, then the index, in one block.
+            void *mem = std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) +
+                                    vantok_impl::index_bytes(n));
+            if (!mem) return false;
+            t.v = static_cast<vantok_impl::row *>(mem);
+            stored = reinterpret_cast<char **>(t.v + n);
+            index_mem = stored + n;
+            std::memcpy(t.v, t.local, i * sizeof(vantok_impl::row));
+            std::memcpy(stored, t.stored_local, i * sizeof(char *));
+            std::memcpy(index_mem, strings, n_strings * sizeof(uint32_t));
+            strings = static_cast<uint32_t *>(index_mem);
         }
-        r.owner = uint32_t(i);
-        stored[i] = nullptr;
-        if (!is_string_row(r)) continue;
-        for (size_t k = 0; k < n_strings; k++)
-            if (opts[strings[k]].offset == opts[i].offset) {
-                r.owner = strings[k];
-                break;
-            }
-        strings[n_strings++] = uint32_t(i);
+        if (!read_one(t.v[i], opts, i, &reading, stored, strings, n_strings)) return false;
+        if (i < vantok_impl::stack_rows) groups.add(t.v[i], i, reading.group);
     }
-    char **strings_stored = n_strings ? stored : nullptr;
+    n = i;
+    view->v = t.v;
+    view->stored = n_strings ? stored : nullptr;
     if (n <= vantok_impl::stack_rows) {
-        *view = vantok_impl::small_view(t.v, n, strings_stored);
-        if (!vantok_impl::mark_crowded(*view)) return true;
+        if (!groups.finish()) return true;
     } else {
-        *view = {};
-        view->v = t.v;
-        view->stored = strings_stored;
+        view->indexed[0] = view->indexed[1] = 0;
+        std::memset(view->starts, 0, sizeof view->starts);
         if (!group_lists(t, uint32_t(n), view)) return false;
         if (!view->indexed[0] && !view->indexed[1]) return true;
     }
@@ -244,6 +269,7 @@ static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, cons
         if (field) std::memcpy(field, &r.opt->value, sizeof(int));
         return true;
     }
+    if (r.conv->kind) return vantok_impl::store_kind(r, arg, apart, value, field);
     if (!r.conv->convert) return !field || store_string(c, r, field, value);
     union {
         uintmax_t i;

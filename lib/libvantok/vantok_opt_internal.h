@@ -34,15 +34,23 @@ struct conversion {
     const char *directive; // what follows the %: an entry of VANTOK_CONVERSIONS
     const char *type;      // the field's C type, for messages
     // Numbers: converts the whole of `text` into `field`, which is left
-    // alone unless it succeeds. NULL for %s, which the parser stores itself.
+    // alone unless it succeeds. NULL for %s, which the parser stores itself,
+    // and for the kinds, which store_kind stores.
     bad_value (*convert)(const char *text, void *field);
+    int kind;      // a "%{...}" kind's VANTOK_KIND_CODE_, else 0
+    size_t length; // of `directive`: the bytes of a template that find_conversion matched
 };
 
 // The message's reason for `why`, such as "not a number"; for
 // out_of_range, "out of range for " to be followed by the type.
 const char *reason(bad_value why);
 
-// The conversion that `directive` starts with, or NULL.
+// Reads a whole floating value as %lf does.
+bad_value read_double(const char *text, double *v);
+
+// The conversion that `directive` starts with, or NULL. A kind's "{...}"
+// gives the entry of its kind when its name says which, before the rest
+// of it is checked (check_row does that).
 const conversion *find_conversion(const char *directive);
 
 // One table row, read once per parse.
@@ -50,14 +58,14 @@ struct row {
     const fuse_opt *opt;
     const conversion *conv; // a field row's conversion; NULL when it has none
     unsigned len;           // bytes of the template that an argument must start with
-    unsigned key;           // length of the key of every argument it matches, or 0 (see row_index)
+    // The length of the key of every argument it matches, or 0 (see
+    // row_index): worked out by build_index, for an indexed table only.
+    unsigned key;
     form how;
     bool whole;          // matched against whole options, else "-o" items
     bool has_conversion; // the template holds a '%'
-    // The byte an argument must have where whole options and items first
-    // differ from each other (after the '-' of a whole option), or 0 when
-    // the template is too short to say.
-    char lead;
+    // "NAME=%{bool}" also matches the bare NAME, which stores 1.
+    bool bare;
     // For a %s row: the first %s row into the same field, whose entry in
     // table_view::stored the row's stores share.
     uint32_t owner;
@@ -76,50 +84,110 @@ constexpr text_ends make_text_ends() {
 }
 constexpr text_ends ends_text = make_text_ends();
 
-// Reads a row in one pass over its template. constexpr, so that a table
-// known when vantok is compiled can be read then.
-constexpr row read_row(const fuse_opt &o) {
-    row r{};
-    r.opt = &o;
+// A scanned table sorts its rows into groups by the byte where options
+// first differ: the one after the '-' of a whole option, or after "--" of
+// a long one, or the first of an item. An argument meets only the rows of
+// its group, so "-d" meets two rows of the start-up's table, not eight.
+constexpr unsigned n_groups = 32;
+
+constexpr unsigned group_of(char c, bool long_option) {
+    return (static_cast<unsigned char>(c) + (long_option ? 7u : 0u)) % n_groups;
+}
+
+// What reading a row tells beside the row itself.
+struct row_reading {
+    unsigned group; // row_group's, or n_groups
+    bool check;     // a field row whose '%' does not end in a conversion: check_row must say
+};
+
+// Reads a row in one pass over its template, into `r`, every member of
+// which it sets but `key` (build_index's) and `owner` (the parse's).
+// constexpr, so that a table known when vantok is compiled can be read
+// then; a parse reads its caller's table straight into place.
+__attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse_opt &o) {
     const char *t = o.templ;
     size_t text = 0, eq = 0; // eq: one past the first '=', or 0
-    while (!ends_text.at[static_cast<unsigned char>(t[text])])
-        text++;
+    // Two bytes a step: a byte that ends nothing is not the NUL, so the
+    // next one is still the template's.
+    for (;; text += 2) {
+        if (ends_text.at[static_cast<unsigned char>(t[text])]) break;
+        if (ends_text.at[static_cast<unsigned char>(t[text + 1])]) {
+            text++;
+            break;
+        }
+    }
     if (t[text] == '=') {
         eq = ++text;
         while (ends_text.at[static_cast<unsigned char>(t[text])] < 2)
             text++;
     }
-    r.has_conversion = t[text] == '%';
-    r.whole = t[0] == '-';
-    if (r.whole && text > 0 && t[text - 1] == ' ') {
-        r.how = form::spaced;
-        r.len = unsigned(text - 1);
-    } else {
-        r.how = r.has_conversion                 ? form::value
-                : text > 0 && t[text - 1] == '=' ? form::prefix
-                                                 : form::exact;
-        r.len = unsigned(text);
+    char last = text ? t[text - 1] : '\0';
+    bool percent = t[text] == '%', whole = t[0] == '-', spaced = whole && last == ' ';
+    size_t len = text - spaced;
+    r.opt = &o;
+    r.whole = whole;
+    r.has_conversion = percent;
+    r.len = unsigned(len);
+    r.how = spaced        ? form::spaced
+            : percent     ? form::value
+            : last == '=' ? form::prefix
+                          : form::exact;
+    r.conv = nullptr;
+    r.bare = false;
+    row_reading reading{n_groups, false};
+    if (percent && o.offset >= 0) {
+        const conversion *c = find_conversion(t + text + 1);
+        r.conv = c;
+        r.bare = c && c->kind == VANTOK_KIND_CODE_bool && !spaced && eq == text;
+        reading.check = !c || c->kind || t[text + 1 + c->length];
     }
-    if (r.has_conversion && o.offset >= 0) r.conv = find_conversion(t + text + 1);
-    r.key = eq && eq <= r.len ? unsigned(eq) : r.how == form::exact ? r.len : 0;
-    r.lead = r.len > unsigned(r.whole) ? t[r.whole] : '\0';
+    bool long_option = whole && len > 1 && t[1] == '-';
+    size_t at = size_t(whole) + size_t(long_option);
+    if (len > at) reading.group = group_of(t[at], long_option);
+    return reading;
+}
+
+constexpr row read_row(const fuse_opt &o) {
+    row r{};
+    fill_row(r, o);
     return r;
 }
 
-// Why the template of a field row with a conversion cannot be used, or
-// NULL if it can. (A key row's '%' and what follows are the processor's.)
-const char *check_row(const row &r);
+// Why the template of a field row with a conversion cannot be used: a
+// reason, written as `what` followed by the text [text, text + len) and
+// `after`, such as "unknown kind 'X'". (A key row's '%' and what follows
+// are the processor's.)
+struct row_fault {
+    const char *what; // NULL when the row can be used
+    const char *text;
+    int len;
+    const char *after;
+};
+row_fault check_row(const row &r);
+
+// Stores the value of a "%{...}" row into `field` (NULL: check it only),
+// and says what is wrong with it otherwise, as a "fuse: invalid value"
+// message; `value` is NULL for a bare bool. False when it failed, with no
+// message when only memory was short.
+bool store_kind(const row &r, const char *arg, bool apart, const char *value, void *field);
+
+// The distance of the last-stage check's suggestions between two names,
+// compared without case and with '-' and '_' alike: the optimal string
+// alignment distance, or 3 when it is more than 2.
+unsigned near_distance(const char *a, size_t a_len, const char *b, size_t b_len);
+
+// The largest distance at which a name is near one of `len` bytes that
+// was typed: 2 from 5 bytes on, 1 for 3 or 4, and none below.
+constexpr unsigned near_limit(size_t len) {
+    return len >= 5 ? 2 : len >= 3 ? 1 : 0;
+}
 
 // Whether a field row's template ends in its conversion, the only place
 // one may be: what nearly every row of a table shows, told without a
 // search, so that check_row runs only to say what is wrong.
 inline bool ends_in_conversion(const row &r) {
-    if (!r.conv) return false;
-    const char *d = r.opt->templ + r.len + (r.how == form::spaced) + 1;
-    for (const char *c = r.conv->directive; *c; c++, d++)
-        if (*d != *c) return false;
-    return !*d;
+    if (!r.conv || r.conv->kind) return false; // a kind's text is check_row's to read
+    return !r.opt->templ[r.len + (r.how == form::spaced) + 1 + r.conv->length];
 }
 
 enum class hit { none, here, next };
@@ -132,7 +200,7 @@ inline hit match(const row &r, const char *arg, const char **value) {
     *value = nullptr;
     const char *t = r.opt->templ;
     for (unsigned i = 0; i < r.len; i++)
-        if (arg[i] != t[i]) return hit::none;
+        if (arg[i] != t[i]) return r.bare && !arg[i] && i + 1 == r.len ? hit::here : hit::none;
     const char *rest = arg + r.len;
     // Most rows are exact, so they are told first.
     if (r.how == form::exact) return *rest ? hit::none : hit::here;
@@ -144,10 +212,10 @@ inline hit match(const row &r, const char *arg, const char **value) {
 
 // The rows that an argument can match, found without meeting the others,
 // so that the cost of an argument does not grow with the table. An
-// argument's key is its text up to and including the first '=', or all of
-// it. A row whose match text fixes the key (an exact template, or one
-// whose text holds a '=') is found by a hash of that key; the others (such
-// as "-x %u") are met by every argument of their kind.
+// argument's key is its text up to the first '=', or all of it. A row
+// whose match text fixes the key (an exact template, or one whose text
+// holds a '=') is found by a hash of that key; the others (such as
+// "-x %u") are met by every argument of their kind.
 struct row_index {
     const row *rows;
     uint32_t n;
@@ -170,8 +238,18 @@ constexpr size_t index_bytes(size_t n) {
     return (3 * n + 2 + index_slots(n)) * sizeof(uint32_t);
 }
 
-// Builds the index of `rows` in `mem`, of index_bytes(n) bytes.
-void build_index(row_index &ix, const row *rows, uint32_t n, void *mem);
+// The length of the key of every argument that `r` matches, or 0 when
+// its template does not fix one. The key stops before the '=', so that a
+// bare NAME has the key of NAME=VALUE.
+inline unsigned row_key(const row &r) {
+    for (unsigned i = 0; i < r.len; i++)
+        if (r.opt->templ[i] == '=') return i;
+    return r.how == form::exact ? r.len : 0;
+}
+
+// Builds the index of `rows` in `mem`, of index_bytes(n) bytes, and sets
+// each row's key.
+void build_index(row_index &ix, row *rows, uint32_t n, void *mem);
 
 // FNV-1a over short keys: one multiply a byte.
 constexpr uint32_t key_seed = 2166136261u;
@@ -183,10 +261,8 @@ inline uint32_t key_step(uint32_t h, char c) {
 inline uint32_t key_hash(const char *arg, size_t *len) {
     uint32_t h = key_seed;
     size_t i = 0;
-    while (arg[i]) {
+    for (; arg[i] && arg[i] != '='; i++)
         h = key_step(h, arg[i]);
-        if (arg[i++] == '=') break;
-    }
     *len = i;
     return h;
 }
@@ -215,18 +291,9 @@ inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint3
     return ix.slots[key_slot(ix, arg, len, h, whole)];
 }
 
-// A scanned table sorts its rows into groups by the byte where options
-// first differ: the one after the '-' of a whole option, or after "--" of
-// a long one, or the first of an item. An argument meets only the rows of
-// its group, so "-d" meets two rows of the start-up's table, not eight.
-constexpr unsigned n_groups = 32;
-
-constexpr unsigned group_of(char c, bool long_option) {
-    return (static_cast<unsigned char>(c) + (long_option ? 7u : 0u)) % n_groups;
-}
-
 // The group of a row, or n_groups when its template is too short to fix
-// one, so that every argument of its kind must meet it.
+// one, so that every argument of its kind must meet it. (fill_row tells
+// it too, as it reads the row.)
 constexpr unsigned row_group(const row &r) {
     const char *t = r.opt->templ;
     bool long_option = r.whole && r.len > 1 && t[1] == '-';
@@ -279,41 +346,53 @@ constexpr size_t stack_rows = 64;
 #endif
 constexpr int crowded_group = VANTOK_CROWDED_GROUP;
 
-// The view of a table of up to stack_rows rows, sorted into groups.
-constexpr table_view small_view(const row *v, size_t n, char **stored) {
-    table_view t{};
+// A table of up to stack_rows rows, sorted into groups as its rows are
+// read, one at a time, and its crowded groups marked as they fill:
+// whose rows are better looked up in the index. A row too short for a
+// group is in every group of its kind, which only finish() can add.
+struct grouping {
+    table_view &t;
+    uint8_t count[2][n_groups] = {};
+    uint64_t everywhere[2] = {};
+    uint8_t everywhere_count[2] = {};
+
+    // Adds row `i`, of group `g` (row_group's).
+    constexpr void add(const row &r, size_t i, unsigned g) {
+        static_assert(n_groups <= 32, "a group's bit in table_view::indexed");
+        uint64_t bit = uint64_t(1) << i;
+        if (g == n_groups) {
+            everywhere[r.whole] |= bit;
+            everywhere_count[r.whole]++;
+            return;
+        }
+        t.groups[r.whole][g] |= bit;
+        if (++count[r.whole][g] == crowded_group) t.indexed[r.whole] |= uint32_t(1) << g;
+    }
+
+    // Whether any group is crowded.
+    constexpr bool finish() {
+        for (int kind = 0; kind < 2; kind++) {
+            if (!everywhere[kind]) continue;
+            for (unsigned g = 0; g < n_groups; g++) {
+                t.groups[kind][g] |= everywhere[kind];
+                if (count[kind][g] + everywhere_count[kind] >= crowded_group)
+                    t.indexed[kind] |= uint32_t(1) << g;
+            }
+        }
+        return t.indexed[0] || t.indexed[1];
+    }
+};
+
+// The view of a table of up to stack_rows rows already read, sorted into
+// groups, and whether it has a crowded group.
+constexpr bool small_view(table_view &t, const row *v, size_t n, char **stored) {
+    t = {};
     t.v = v;
     t.stored = stored;
-    for (size_t i = 0; i < n; i++) {
-        uint64_t bit = uint64_t(1) << i;
-        unsigned g = row_group(v[i]);
-        if (g < n_groups) {
-            t.groups[v[i].whole][g] |= bit;
-        } else {
-            for (uint64_t &rows : t.groups[v[i].whole])
-                rows |= bit;
-        }
-    }
-    return t;
-}
-
-// The rows of a group: one step a row, and every row is in one group.
-constexpr int count_rows(uint64_t rows) {
-    int n = 0;
-    for (; rows; rows &= rows - 1)
-        n++;
-    return n;
-}
-
-// Marks the groups of a table of up to stack_rows rows, sorted into
-// groups, whose rows are better looked up in the index, and tells whether
-// there are any.
-constexpr bool mark_crowded(table_view &t) {
-    static_assert(n_groups <= 32, "a group's bit in table_view::indexed");
-    for (int kind = 0; kind < 2; kind++)
-        for (unsigned g = 0; g < n_groups; g++)
-            if (count_rows(t.groups[kind][g]) >= crowded_group) t.indexed[kind] |= uint32_t(1) << g;
-    return t.indexed[0] || t.indexed[1];
+    grouping groups{t};
+    for (size_t i = 0; i < n; i++)
+        groups.add(v[i], i, row_group(v[i]));
+    return groups.finish();
 }
 
 // Says that argument `i` of a list is NULL; returns false, for the

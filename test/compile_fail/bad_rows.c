@@ -29,5 +29,13 @@ const struct fuse_opt rows[] = {
     VANTOK_OPT_CONV(struct cfg, "size=", c, size),
 #elif CASE == 7 /* expect: the conversion of 'gain=%lf' does not fit the type of field 'gain' */
     VANTOK_OPT_CONV(struct cfg, "gain=", lf, gain),
+#elif CASE == 8 /* expect: the kind of 'size=%{size}' does not fit the type of field 'size' */
+    VANTOK_OPT_KIND(struct cfg, "size=%{size}", size, size),
+#elif CASE == 9 /* expect: the kind of 'x=%{on|off}' does not fit the type of field 'gain' */
+    VANTOK_OPT_KIND(struct cfg, "x=%{on|off}", choice, gain),
+#elif CASE == 10 /* expect: the kind of 'sync=%{bool}' does not fit the type of field 'mask' */
+    VANTOK_OPT_KIND(struct cfg, "sync=%{bool}", bool, mask),
+#elif CASE == 11 /* expect: VANTOK_KIND_TYPE_nope */
+    VANTOK_OPT_KIND(struct cfg, "x=%{nope}", nope, flag),
 #endif
     FUSE_OPT_END};

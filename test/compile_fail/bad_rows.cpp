@@ -47,6 +47,22 @@ const fuse_opt rows[] = {
     VANTOK_OPT(cfg, "gain=%lf", gain),
 #elif CASE == 15 // expect: the conversion of 'timeout=%f' does not fit the type of field 'size'
     VANTOK_OPT(cfg, "timeout=%f", size),
+#elif CASE == 16 // expect: the conversion of 'size=%{size}' does not fit the type of field 'size'
+    VANTOK_OPT(cfg, "size=%{size}", size),
+#elif CASE == 17 // expect: 'mode=%{auto}' does not end in a kind that the parser accepts, for field 'flag'
+    VANTOK_OPT(cfg, "mode=%{auto}", flag),
+#elif CASE == 18 // expect: 'port=%{int:5..1}' does not end in a kind that the parser accepts, for field 'flag'
+    VANTOK_OPT(cfg, "port=%{int:5..1}", flag),
+#elif CASE == 19 // expect: 'x=%{a|b|a}' does not end in a kind that the parser accepts, for field 'flag'
+    VANTOK_OPT(cfg, "x=%{a|b|a}", flag),
+#elif CASE == 20 // expect: 'x=%{size}k' does not end in a kind that the parser accepts, for field 'blocks'
+    VANTOK_OPT(cfg, "x=%{size}k", blocks),
+#elif CASE == 21 // expect: the kind of 'gain=%{seconds}' does not fit the type of field 'gain'
+    VANTOK_OPT_KIND(cfg, "gain=%{seconds}", seconds, gain),
+#elif CASE == 22 // expect: 'cache=%{a|b}' does not end in a bool kind that the parser accepts
+    VANTOK_OPT_KIND(cfg, "cache=%{a|b}", bool, flag),
+#elif CASE == 23 // expect: the conversion of 'sync=%{bool}' does not fit the type of field 'mask'
+    VANTOK_OPT(cfg, "sync=%{bool}", mask),
 #endif
     FUSE_OPT_END,
 };
