@@ -1,8 +1,8 @@
-/* vantok_example.c - the start-up of a file-system program in two
- * stages: its own options first, from a table of its own that is
- * documented once, then a check that every option left is one the mount
- * takes, then the library's with fuse_parse_cmdline; then it shows what
- * was parsed. */
+/* vantok_example.c - the start-up of a file-system program in stages:
+ * options from files and old names renamed first, then its own options,
+ * from a table of its own that is documented once, then a check that
+ * every option left is one the mount takes, then the library's with
+ * fuse_parse_cmdline; then it shows what was parsed. */
 #include <fuse.h>
 #include <fuse_lowlevel.h>
 #include <vantok.h>
@@ -35,6 +35,9 @@ static const struct fuse_opt demo_opts[] = {
     VANTOK_OPT_SET(struct demo_config, "-v", verbose, 1),
     VANTOK_OPT_SET(struct demo_config, "--verbose", verbose, 1),
     FUSE_OPT_KEY("cache=%s", KEY_CACHE),
+    /* Read before this table, by vantok_opt_read_files: a row only to be
+     * documented with the rest. */
+    FUSE_OPT_KEY("--config=%s", FUSE_OPT_KEY_DISCARD),
     VANTOK_OPT_MOUNT_HELPER, /* fstab's _netdev, nofail, x-systemd.* ... */
     FUSE_OPT_END};
 
@@ -48,7 +51,13 @@ static const struct vantok_opt_doc demo_docs[] = {
     {"cache=%s", "MODE", "caching of file contents: none, auto or always"},
     {"-v", NULL, "say more"},
     {"--verbose", NULL, NULL},
+    {"--config=%s", "FILE", "read options from FILE, one a line"},
     VANTOK_OPT_DOC_END};
+
+/* The options that name a file of options, and the old names. */
+static const char *const demo_files[] = {"--config=%s", NULL};
+static const struct vantok_opt_rename demo_renames[] = {
+    {"directory=%s", "root=%s"}, {"big_writes", NULL}, {NULL, NULL}};
 
 /* What is left for the mount may hold only the mount's own options. */
 static const struct fuse_opt *const demo_stages[] = {demo_opts, NULL};
@@ -91,6 +100,8 @@ int main(int argc, char *argv[]) {
      * has already said what was wrong. The check names a misused or
      * mistyped option before fuse_parse_cmdline could blame the mount
      * point for it. */
+    if (vantok_opt_read_files(&args, demo_files) != 0) goto out;
+    if (vantok_opt_rename(&args, demo_renames) != 0) goto out;
     if (fuse_opt_parse(&args, &cfg, demo_opts, demo_proc) != 0) goto out;
     if (vantok_opt_check_args(&args, demo_stages, demo_pass) != 0) goto out;
     if (fuse_parse_cmdline(&args, &opts) != 0) goto out;

@@ -70,6 +70,16 @@ inline void split_list(const std::string &list, std::vector<event> &out) {
     if (!cur.empty()) out.push_back({item, cur});
 }
 
+// An item as an "-o" list writes it, with ',' and '\' escaped.
+inline std::string escape_item(const std::string &item) {
+    std::string out;
+    for (char c : item) {
+        if (c == ',' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 // Reads argv[1..argc) of a list; `spaced` names the options that take
 // the next argument.
 inline reading read(const fuse_args &a, const std::vector<std::string> &spaced = {}) {

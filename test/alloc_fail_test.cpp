@@ -16,6 +16,7 @@
 
 #include "alloc_table.h"
 #include "mirror_table.h"
+#include "stage_support.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -531,6 +532,103 @@ TEST_P(AllocFail, CheckArgsWithManyKnownTemplatesFailsCleanly) {
         }
         if (n > 0 && failed == 0) break;
     }
+}
+
+// A stage before the parse, run on each command line with every
+// allocation failing in turn: a failure is -1 with the caller's list as
+// given, nothing left behind and at most the lines logged so far; a
+// success gives the list and the lines of the run without failures.
+template <typename Stage>
+void survive_stage(bool persistent, const std::vector<std::vector<std::string>> &lines,
+                   Stage stage) {
+    for (const auto &line : lines) {
+        std::vector<const char *> argv;
+        for (const std::string &a : line)
+            argv.push_back(a.c_str());
+        strings base_out, base_log;
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            strings got;
+            check_lines = &got;
+            fuse_set_log_func(record_check_line);
+            start_tracking(n, persistent);
+            int rc = stage(&in.args);
+            stop_failing();
+            long failed = hook.failed;
+            strings out;
+            untracked([&] { out = list_of(in.args); });
+            fuse_opt_free_args(&in.args);
+            fuse_set_log_func(nullptr);
+            size_t leaked = stop_tracking();
+            std::string where = line[1] + " ... allocation " + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (n == 0) {
+                base_rc = rc;
+                base_out = out;
+                base_log = got;
+            } else if (failed) {
+                EXPECT_EQ(rc, -1) << where;
+                ASSERT_LE(got.size(), base_log.size()) << where;
+                EXPECT_EQ(got, strings(base_log.begin(), base_log.begin() + long(got.size())))
+                    << where;
+            } else {
+                EXPECT_EQ(rc, base_rc) << where;
+                EXPECT_EQ(out, base_out) << where;
+                EXPECT_EQ(got, base_log) << where;
+            }
+            if (n == 1) {
+                EXPECT_GT(failed, 0) << "the stage made no allocation: " << where;
+            }
+            if (n > 0 && failed == 0) break;
+        }
+    }
+}
+
+TEST_P(AllocFail, ReadFilesSurvivesEveryAllocationFailure) {
+    const fixture_dir dir;
+    dir.write("a.conf", "# nested\n-p 22\nuid=1,x\n-o ro,config=sub/b.conf\nname=v\n");
+    dir.write("sub/b.conf", "-v\r\nroot=/srv/my dir\n");
+    dir.write("bad.conf", "-f\n--config=missing.conf\n");
+    const std::string a = dir.path + "/a.conf", long_list = std::string(300, 'l') + ",config=" + a;
+    static const char *const templs[] = {"--config=%s", "-F %s", "config=%s", nullptr};
+    survive_stage(GetParam(),
+                  {
+                      {"myfs",                                "-o", "ro,config=" + a + ",noatime", "-F",                               a, "/mnt"},
+                      {"myfs",                               "-o",                                   long_list,                                                           "--config=" + dir.path + "/bad.conf"                                                          },
+                      {"myfs", "-d",     "--","--config=" + a},
+    },
+                  [](fuse_args *args) { return vantok_opt_read_files(args, templs); });
+}
+
+TEST_P(AllocFail, RenameSurvivesEveryAllocationFailure) {
+    static const struct vantok_opt_rename renames[] = {
+        {"cache=%s",       "dir_cache=%s"   },
+        {"--blocksize=%u", "--block-size=%u"},
+        {"-b %u",          "-B %u"          },
+        {"nonempty",       nullptr          },
+        {nullptr,          nullptr          },
+    };
+    std::vector<std::string> names;
+    std::vector<struct vantok_opt_rename> many;
+    for (int i = 0; i < 100; i++)
+        names.push_back("old" + std::to_string(i) + "=%s");
+    for (const std::string &n : names)
+        many.push_back({n.c_str(), "new=%s"});
+    many.push_back({nullptr, nullptr});
+    const std::string long_list = std::string(300, 'l') + ",cache=a\\,b";
+    const std::vector<std::vector<std::string>> lines = {
+        {"myfs",  "-o", "ro,cache=x,nonempty", "--blocksize=1", "-b", "2", "-ocache=y", "/mnt"},
+        {"myfs", "-o",     long_list,                     "-o",                                "nonempty",                       "-b3" },
+    };
+    survive_stage(GetParam(), lines,
+                  [](fuse_args *args) { return vantok_opt_rename(args, renames); });
+    survive_stage(GetParam(),
+                  {
+                      {"myfs", "-o", "old99=1,old3=2"}
+    },
+                  [&](fuse_args *args) { return vantok_opt_rename(args, many.data()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AllocFail, testing::Bool(), [](const auto &info) {

@@ -4,6 +4,7 @@
 // build runs these tests to catch any race.
 
 #include "mirror_table.h"
+#include "stage_support.h"
 #include "test_support.h"
 
 #include <fuse_log.h>
@@ -64,6 +65,78 @@ TEST(Threads, SixteenStartUpsAtOnceEachGetTheirOwnResult) {
         th.join();
     for (int t = 0; t < n; t++)
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+std::atomic<int> warnings{0};
+
+void count_warnings(enum fuse_log_level level, const char *, va_list) {
+    if (level == FUSE_LOG_WARNING) warnings++;
+}
+
+// The start-up with the stages before the parse: each thread's options
+// come from a file of its own, and an old name is renamed with a warning.
+int start_up_from_file_many_times(int t, const std::string &config, const std::atomic<bool> &go) {
+    const std::string arg = "--config=" + config, mnt = "/mnt/" + std::to_string(t);
+    const std::vector<const char *> argv = {"/usr/bin/mirrorfs", arg.c_str(), "-o", "cache=64,ro",
+                                            mnt.c_str()};
+    static const char *const templs[] = {"--config=%s", nullptr};
+    static const struct vantok_opt_rename renames[] = {
+        {"cache=%s", "cache_mb=%s"},
+        {nullptr,    nullptr      }
+    };
+    const fuse_opt *const tables[] = {mirror_opts, nullptr};
+    const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
+    const strings expected_out = {"/usr/bin/mirrorfs", "-oro", "-ofsname=vantok:mirrorfs"};
+    const std::string expected_cfg = "uid=" + std::to_string(100 + t) + " root=/srv/" +
+                                     std::to_string(t) + " port=" + std::to_string(1000 + t) +
+                                     " cache_mb=64 ro=1";
+    int wrong = 0;
+    while (!go)
+        std::this_thread::yield();
+    for (int run = 0; run < 1000; run++) {
+        caller_args in(argv);
+        mirror_cfg cfg{};
+        fuse_cmdline_opts opts{};
+        bool ok = vantok_opt_read_files(&in.args, templs) == 0 &&
+                  vantok_opt_rename(&in.args, renames) == 0 &&
+                  fuse_opt_parse(&in.args, &cfg, mirror_opts, mirror_proc) == 0 &&
+                  vantok_opt_check_args(&in.args, tables, pass) == 0 &&
+                  fuse_parse_cmdline(&in.args, &opts) == 0;
+        ok = ok && describe(cfg) == expected_cfg && opts.mountpoint && mnt == opts.mountpoint &&
+             list_of(in.args) == expected_out;
+        wrong += !ok;
+        std::free(opts.mountpoint);
+        std::free(cfg.root);
+        fuse_opt_free_args(&in.args);
+    }
+    return wrong;
+}
+
+TEST(Threads, SixteenStartUpsFromFilesAtOnce) {
+    constexpr int n = 16;
+    const fixture_dir dir;
+    std::vector<std::string> configs;
+    for (int t = 0; t < n; t++)
+        configs.push_back(
+            dir.write(std::to_string(t) + ".conf", "uid=" + std::to_string(100 + t) + "\n-p " +
+                                                       std::to_string(1000 + t) + "\n-r /srv/" +
+                                                       std::to_string(t) + "\n"));
+    int wrong[n] = {};
+    std::atomic<bool> go{false};
+    warnings = 0;
+    fuse_set_log_func(count_warnings);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; t++)
+        threads.emplace_back([t, &wrong, &go, &configs] {
+            wrong[t] = start_up_from_file_many_times(t, configs[t], go);
+        });
+    go = true;
+    for (std::thread &th : threads)
+        th.join();
+    fuse_set_log_func(nullptr);
+    for (int t = 0; t < n; t++)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    EXPECT_EQ(warnings, n * 1000); // one rename a run
 }
 
 std::atomic<int> logged_a{0}, logged_b{0};

@@ -1,8 +1,11 @@
 /* vantok.h - vantok's own extensions to the interface: an option table
  * documented once, from which come the help text, a manual-page fragment
- * and a check that the two have not drifted apart; and a last check of a
- * command line that names each option no stage knew, with a suggestion.
- * Messages go through fuse_log at FUSE_LOG_ERR, one line each. */
+ * and a check that the two have not drifted apart; two stages that run
+ * before the program's own parse, one reading options from files and one
+ * renaming old options; and a last check of a command line that names
+ * each option no stage knew, with a suggestion. Messages go through
+ * fuse_log, one line each, at FUSE_LOG_ERR; only the renaming stage's
+ * notes are warnings, at FUSE_LOG_WARNING. */
 #ifndef VANTOK_H
 #define VANTOK_H
 
@@ -69,6 +72,47 @@ VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
 VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
                                         const struct fuse_opt *const *tables,
                                         const char *const *pass);
+
+/* Replaces each option and "-o" item that matches a template of `templs`
+ * (a NULL-ended list; each ends in %s, as "--config=%s", "-F %s" or
+ * "config=%s") by the options that the file it names holds, where it
+ * stands; an item's list is cut around it. A line of a file is an option
+ * when it starts with '-' ("-p 22" becomes "-p" "22" unless the text
+ * before its first blank holds a '='), else an item, escaped as by
+ * fuse_opt_add_opt_escaped; a file's items become one "-o" argument where
+ * its first item line stands. '#' lines and blank lines are skipped.
+ * Files nest up to 8 deep; a relative path in a file is relative to that
+ * file's directory. Nothing after "--" is read. A file larger than 1 MiB,
+ * a line over 64 KiB, a NUL byte, an unreadable file or a cycle is an
+ * error, logged without quoting any value from a file. Returns 0 and
+ * replaces `args` with a new malloc'd list (releasing the old one if the
+ * library allocated it), or -1 with `args` as given and nothing left
+ * allocated. Call it first, then vantok_opt_rename, then the program's
+ * own stages. */
+VANTOK_EXPORT int vantok_opt_read_files(struct fuse_args *args, const char *const *templs);
+
+/* A renamed option: `from` and `to` are templates of the same form (both
+ * whole options or both items; both a value form ending in '=' before the
+ * value, both "-x " forms, or both bare). A NULL `to` retires `from`. A
+ * list ends with a row whose `from` is NULL. C++ names the type `struct
+ * vantok_opt_rename`, as the function below has its name. */
+struct vantok_opt_rename {
+    const char *from;
+    const char *to;
+};
+
+/* Rewrites each option and "-o" item that matches a row's `from` to its
+ * `to`, keeping its value (an item stays in its list), or drops it when
+ * `to` is NULL; the first matching row counts. Logs once per call and
+ * row, at FUSE_LOG_WARNING, "fuse: option 'OLD' is now 'NEW'" or "fuse:
+ * option 'OLD' is no longer used; ignored", names only ("-o cache",
+ * "--blocksize"). Nothing after "--" is rewritten. A row whose templates
+ * differ in form logs "fuse: cannot rename 'FROM' to 'TO'" and fails
+ * before anything is changed. Returns 0 and replaces `args` as
+ * vantok_opt_read_files does, or -1 with `args` as given. NULL
+ * `renames` is an empty list. */
+VANTOK_EXPORT int vantok_opt_rename(struct fuse_args *args,
+                                    const struct vantok_opt_rename *renames);
 
 /* The standard mount options: what a file system passes on to the mount
  * rather than reading itself, for a `pass` list of vantok_opt_check_args:

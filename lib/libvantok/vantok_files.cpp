@@ -1,0 +1,435 @@
+// vantok_files.cpp - options from files: each option or "-o" item that
+// names a file is replaced, where it stands, by the options that the
+// file's lines give, and these are read as the command line is, so a file
+// may name another. Files may hold passwords: a message quotes the paths
+// of files and the names of options, never anything else a line holds.
+
+#include "vantok.h"
+#include "vantok_stage.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vantok_impl::hit;
+
+namespace {
+
+constexpr size_t max_file = size_t(1) << 20;
+constexpr size_t max_line = size_t(64) << 10;
+constexpr int max_depth = 8;
+
+struct free_deleter {
+    void operator()(void *p) const {
+        std::free(p);
+    }
+};
+template <typename T> using owned = std::unique_ptr<T, free_deleter>;
+
+// A file being read, and through `parent` the files that named it.
+struct frame {
+    const frame *parent; // NULL: the command line named it
+    const char *path;    // as messages write it, and as it was opened
+    dev_t dev;
+    ino_t ino;
+    int depth; // 1 for a file that the command line names
+};
+
+// Arguments being read: the command line (`file` NULL), or what the lines
+// of a file give, each with its line.
+struct source {
+    char *const *argv;
+    int first, argc;
+    const frame *file;
+    const int *lines;      // per argument
+    int items_at;          // the argument that holds the file's items, or -1
+    const int *item_lines; // per item of that argument
+};
+
+struct reading {
+    const char *const *templs;
+    vantok_impl::new_list out;
+    bool done = false; // "--" was passed: nothing after it is read
+};
+
+// What the lines of a file give: arguments that point into its text, cut
+// in place, and one "-o" argument for its items.
+struct file_args {
+    char **argv = nullptr;
+    int *lines = nullptr;
+    int *item_lines = nullptr;
+    char *items = nullptr;
+    int argc = 0, items_at = -1;
+    file_args() = default;
+    file_args(const file_args &) = delete;
+    file_args &operator=(const file_args &) = delete;
+    ~file_args() {
+        std::free(argv);
+        std::free(lines);
+        std::free(item_lines);
+        std::free(items);
+    }
+};
+
+// A line of a file that says something: without its line end and the
+// blanks around it, neither empty nor a comment.
+struct line {
+    char *text;
+    size_t len;
+    int no;
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The lines of a file's text, one at a time.
+struct line_reader {
+    char *text;
+    size_t n;
+    const char *path;
+    size_t pos = 0;
+    int no = 0;
+
+    // 1 with the next line that says something, 0 at the end, -1 once it
+    // has said that a line is too long.
+    int next(line *l) {
+        while (pos < n) {
+            char *start = text + pos;
+            auto nl = static_cast<char *>(std::memchr(start, '\n', n - pos));
+            size_t len = nl ? size_t(nl - start) : n - pos;
+            pos += len + (nl != nullptr);
+            no++;
+            if (len > max_line) {
+                fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: line too long\n", path, no);
+                return -1;
+            }
+            if (nl && len && start[len - 1] == '\r') len--;
+            while (len && is_blank(start[len - 1]))
+                len--;
+            size_t b = 0;
+            while (b < len && is_blank(start[b]))
+                b++;
+            if (b == len || start[b] == '#') continue;
+            *l = {start + b, len - b, no};
+            return 1;
+        }
+        return 0;
+    }
+};
+
+// Where an option line splits into two arguments: at its first blank,
+// unless the text before it holds a '='; its length when it does not.
+size_t split_at(const line &l) {
+    for (size_t i = 0; i < l.len; i++) {
+        if (l.text[i] == '=') return l.len;
+        if (is_blank(l.text[i])) return i;
+    }
+    return l.len;
+}
+
+size_t specials(const line &l) {
+    size_t n = 0;
+    for (size_t i = 0; i < l.len; i++)
+        n += vantok_impl::is_special(l.text[i]);
+    return n;
+}
+
+// strerror's text, whichever strerror_r the C library declares.
+[[maybe_unused]] const char *error_text(int rc, const char *buf) {
+    return rc == 0 ? buf : "unknown error";
+}
+[[maybe_unused]] const char *error_text(const char *text, const char *) {
+    return text;
+}
+
+bool cannot_read(const char *path, int err) {
+    char buf[128] = "";
+    fuse_log(FUSE_LOG_ERR, "fuse: cannot read '%s': %s\n", path,
+             error_text(strerror_r(err, buf, sizeof buf), buf));
+    return false;
+}
+
+bool too_large(const char *path) {
+    fuse_log(FUSE_LOG_ERR, "fuse: '%s' is larger than 1 MiB\n", path);
+    return false;
+}
+
+// Reads all of `fd` into a new buffer, with room for a NUL after it.
+bool read_all(int fd, const struct stat &st, const char *path, owned<char> &text, size_t *len) {
+    bool regular = S_ISREG(st.st_mode);
+    if (regular && st.st_size > off_t(max_file)) return too_large(path);
+    // A regular file's size is only a hint: it may change while it is read.
+    size_t cap = regular ? size_t(st.st_size) + 1 : 4096, n = 0;
+    text.reset(static_cast<char *>(std::malloc(cap + 1)));
+    if (!text) return false;
+    for (;;) {
+        if (n == cap) {
+            if (n > max_file) return too_large(path);
+            size_t more = cap * 2 > max_file + 1 ? max_file + 1 : cap * 2;
+            auto grown = static_cast<char *>(std::realloc(text.get(), more + 1));
+            if (!grown) return false;
+            text.release();
+            text.reset(grown);
+            cap = more;
+        }
+        ssize_t got = read(fd, text.get() + n, cap - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return cannot_read(path, errno);
+        if (got == 0) break;
+        n += size_t(got);
+    }
+    if (n > max_file) return too_large(path);
+    *len = n;
+    return true;
+}
+
+// Turns the text of file `f` into arguments: an option line gives one
+// or two, and the items join, escaped, into one "-o" argument that
+// stands where the first item line stands.
+bool split_file(const frame &f, char *text, size_t n, file_args &fa) {
+    if (std::memchr(text, '\0', n)) {
+        fuse_log(FUSE_LOG_ERR, "fuse: '%s' holds a NUL byte\n", f.path);
+        return false;
+    }
+    size_t options = 0, items = 0, item_bytes = 0;
+    line l;
+    line_reader count{text, n, f.path};
+    int more;
+    while ((more = count.next(&l)) > 0) {
+        if (l.text[0] == '-') {
+            options += split_at(l) < l.len ? 2 : 1;
+        } else {
+            items++;
+            item_bytes += l.len + specials(l) + 1; // with its ','
+        }
+    }
+    if (more < 0) return false;
+    size_t total = options + (items > 0);
+    fa.argv = static_cast<char **>(std::malloc((total + 1) * sizeof(char *)));
+    fa.lines = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
+    if (!fa.argv || !fa.lines) return false;
+    char *w = nullptr;
+    if (items) {
+        fa.item_lines = static_cast<int *>(std::malloc(items * sizeof(int)));
+        fa.items = static_cast<char *>(std::malloc(2 + item_bytes + 1));
+        if (!fa.item_lines || !fa.items) return false;
+        std::memcpy(fa.items, "-o", 2);
+        w = fa.items + 2;
+    }
+    // Cutting a line writes only behind the reader, which has passed it.
+    line_reader cut{text, n, f.path};
+    int k = 0;
+    while (cut.next(&l) > 0) {
+        if (l.text[0] != '-') {
+            if (fa.items_at < 0) {
+                fa.items_at = fa.argc;
+                fa.lines[fa.argc] = l.no;
+                fa.argv[fa.argc++] = fa.items;
+            }
+            if (k) *w++ = ',';
+            w = vantok_impl::escape_item(w, l.text, l.len);
+            fa.item_lines[k++] = l.no;
+            continue;
+        }
+        size_t at = split_at(l);
+        l.text[l.len] = '\0';
+        fa.lines[fa.argc] = l.no;
+        fa.argv[fa.argc++] = l.text;
+        if (at == l.len) continue;
+        l.text[at] = '\0';
+        while (is_blank(l.text[++at])) {
+        }
+        fa.lines[fa.argc] = l.no;
+        fa.argv[fa.argc++] = l.text + at;
+    }
+    if (w) *w = '\0';
+    fa.argv[fa.argc] = nullptr;
+    return true;
+}
+
+// The path of the file that `from` names as `value`: as written, unless
+// a file names it by a relative path, which is then that file's
+// directory, a '/', and the path as written.
+char *path_of(const frame *from, const char *value) {
+    if (!from || value[0] == '/') return strdup(value);
+    const char *slash = std::strrchr(from->path, '/');
+    const char *dir = slash ? from->path : ".";
+    size_t dir_len = slash ? size_t(slash - from->path) : 1, v = std::strlen(value);
+    auto p = static_cast<char *>(std::malloc(dir_len + 1 + v + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, dir, dir_len);
+    p[dir_len] = '/';
+    std::memcpy(p + dir_len + 1, value, v + 1);
+    return p;
+}
+
+bool read_source(reading &rd, const source &s);
+
+// Reads the file that `value`, on line `line` of `from` (or on the
+// command line), names, and reads what it gives in its place.
+bool read_file(reading &rd, const frame *from, int line, const char *value) {
+    owned<char> path(path_of(from, value));
+    if (!path) return false;
+    int fd = open(path.get(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return cannot_read(path.get(), errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        return cannot_read(path.get(), err);
+    }
+    for (const frame *f = from; f; f = f->parent) {
+        if (f->dev == st.st_dev && f->ino == st.st_ino) {
+            close(fd);
+            fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: '%s' is already being read\n", from->path, line,
+                     value);
+            return false;
+        }
+    }
+    if (from && from->depth == max_depth) {
+        close(fd);
+        fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: files nest more than %d deep\n", from->path, line,
+                 max_depth);
+        return false;
+    }
+    owned<char> text;
+    size_t n = 0;
+    bool ok = read_all(fd, st, path.get(), text, &n);
+    close(fd);
+    if (!ok) return false;
+    frame f = {from, path.get(), st.st_dev, st.st_ino, from ? from->depth + 1 : 1};
+    file_args fa;
+    if (!split_file(f, text.get(), n, fa)) return false;
+    return read_source(rd, {fa.argv, 0, fa.argc, &f, fa.lines, fa.items_at, fa.item_lines});
+}
+
+// The file's line of argument `i`, or of item `item` of it.
+int line_of(const source &s, int i, int item) {
+    if (!s.file) return 0;
+    return i == s.items_at ? s.item_lines[item] : s.lines[i];
+}
+
+bool missing_after(const source &s, int i) {
+    if (s.file)
+        fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: missing argument after '%s'\n", s.file->path,
+                 s.lines[i], s.argv[i]);
+    else
+        fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%s'\n", s.argv[i]);
+    return false;
+}
+
+// The value of the first template of `templs` that matches `arg`, a
+// whole option or an item, or NULL; *h says where the value is.
+const char *match_templ(const char *const *templs, const char *arg, bool whole, hit *h) {
+    for (const char *const *t = templs; t && *t; t++) {
+        vantok_impl::stage_row row(*t);
+        const char *value;
+        if (row.r.whole != whole) continue;
+        *h = vantok_impl::match(row.r, arg, &value);
+        if (*h != hit::none) return value ? value : "";
+    }
+    *h = hit::none;
+    return nullptr;
+}
+
+// The stage as walk() meets it, over one source.
+struct file_stage {
+    reading &rd;
+    const source &s;
+
+    bool no_list(int i) {
+        // A file's options end with the file: its "-o" must not take the
+        // argument that follows the file as its list.
+        if (s.file) return missing_after(s, i);
+        return rd.out.push_copy(s.argv[i]); // the parser says what is missing
+    }
+
+    int option(int i) {
+        hit h;
+        const char *value = match_templ(rd.templs, s.argv[i], true, &h);
+        if (!value) return rd.out.push_copy(s.argv[i]) ? 1 : -1;
+        if (h == hit::next) {
+            if (i + 1 == s.argc) {
+                missing_after(s, i);
+                return -1;
+            }
+            value = s.argv[i + 1];
+            if (!value) {
+                vantok_impl::null_argument(i + 1);
+                return -1;
+            }
+        }
+        return read_file(rd, s.file, line_of(s, i, 0), value) ? 1 + (h == hit::next) : -1;
+    }
+
+    // A list with an item that names a file is cut around it: the items
+    // before it as written, the file's arguments, then the items after it.
+    bool list(int i, const char *list, int n) {
+        vantok_impl::item_room room(list);
+        if (!room.p) return false;
+        const char *p = list, *kept = nullptr, *kept_end = nullptr;
+        bool cut = false;
+        for (int item = 0; *p;) {
+            const char *start = p, *end;
+            size_t len;
+            p = vantok_impl::read_item(p, room.p, &len, &end);
+            if (!len) continue;
+            hit h;
+            const char *value = match_templ(rd.templs, room.p, false, &h);
+            int at = item++;
+            if (!value) {
+                if (!kept) kept = start;
+                kept_end = end;
+                continue;
+            }
+            if (kept && !rd.out.push_list(kept, size_t(kept_end - kept))) return false;
+            kept = nullptr;
+            cut = true;
+            if (!read_file(rd, s.file, line_of(s, i, at), value)) return false;
+        }
+        if (cut) return !kept || rd.out.push_list(kept, size_t(kept_end - kept));
+        for (int j = 0; j < n; j++) // nothing named a file: the list as given
+            if (!rd.out.push_copy(s.argv[i + j])) return false;
+        return true;
+    }
+};
+
+bool read_source(reading &rd, const source &s) {
+    file_stage stage{rd, s};
+    return vantok_impl::walk(stage, rd.out, s.argv, s.first, s.argc, rd.done);
+}
+
+// Whether a template can name a file: it ends in its only conversion, %s.
+bool names_a_file(const char *templ) {
+    vantok_impl::stage_row row(templ);
+    const vantok_impl::row &r = row.r;
+    return r.has_conversion &&
+           std::strcmp(templ + r.len + (r.how == vantok_impl::form::spaced), "%s") == 0;
+}
+
+} // namespace
+
+extern "C" int vantok_opt_read_files(fuse_args *args, const char *const *templs) {
+    if (!args) return -1;
+    for (const char *const *t = templs; t && *t; t++) {
+        if (!names_a_file(*t)) {
+            fuse_log(FUSE_LOG_ERR,
+                     "fuse: invalid option template '%s': a file's template ends in %%s\n", *t);
+            return -1;
+        }
+    }
+    reading rd;
+    rd.templs = templs;
+    int argc = args->argv && args->argc > 0 ? args->argc : 0;
+    if (!rd.out.start(*args) ||
+        !read_source(rd, {args->argv, 1, argc, nullptr, nullptr, -1, nullptr}))
+        return -1;
+    rd.out.hand_over(args);
+    return 0;
+}

@@ -1,0 +1,369 @@
+// files_test.cpp - vantok_opt_read_files over a table of command lines and
+// the files they name: the line format, lists cut around an item, nesting,
+// cycles and limits, the messages (which never quote what a line holds),
+// and ownership; then the whole start-up, from a config file to the last
+// check.
+
+#include "mirror_table.h"
+#include "stage_support.h"
+
+#include <fuse_lowlevel.h>
+#include <vantok.h>
+
+#include <unistd.h>
+
+using namespace vantok_test;
+
+namespace {
+
+// Every file below holds this, in a value, where it can: no message may.
+const char secret[] = "hunter2";
+
+const fixture_dir &fixture() {
+    static const fixture_dir dir;
+    static bool made = false;
+    if (made) return dir;
+    made = true;
+    dir.write("basic.conf", "# myfs options, one a line\n"
+                            "   # an indented comment\n"
+                            "\n"
+                            "-p 22\n"
+                            "--root=/srv/my dir\n"
+                            "name=a,b\n"
+                            "  ro  \n"
+                            "-p\t \t2222\n"
+                            "\tpassword=hunter2\t\n"
+                            "label=my disk\n"
+                            "-x=1 2\n"
+                            "--secret hunter2\n"
+                            "back\\slash\n"
+                            "-v");
+    dir.write("crlf.conf", "# written on another system\r\n-p 22\r\n\r\nuid=5\r\n  -f  \r\n");
+    dir.write("items.conf", "uid=5\n-v\n");
+    dir.write("empty.conf", "");
+    dir.write("comments.conf", "# nothing\n\n \t \n#-v\n");
+    // Three deep, by relative paths inside the nested files.
+    dir.write("top.conf", "-a\n--config=sub/mid.conf\n-z\n");
+    dir.write("sub/mid.conf", "-b\n-o ro,config=deep.conf,noatime\n");
+    dir.write("sub/deep.conf", "-c\npassword=hunter2\n");
+    dir.write("sub/lost.conf", "password=hunter2\nconfig=gone.conf\n");
+    dir.write("abs.conf", dir.at("-F @/items.conf\n"));
+    dir.write("cycle_a.conf", "password=hunter2\n--config=cycle_b.conf\n");
+    dir.write("cycle_b.conf", "# b\n-F ./cycle_a.conf\n");
+    dir.write("self.conf", "config=self.conf\n");
+    for (int i = 1; i <= 9; i++)
+        dir.write("d" + std::to_string(i) + ".conf",
+                  i < 9 ? "--config=d" + std::to_string(i + 1) + ".conf\n" : "-v\n");
+    dir.make_dir("dir.d");
+    // Exactly 1 MiB, and one byte more.
+    std::string mib = "-v\npassword=hunter2\n";
+    while (mib.size() + 1024 <= (1u << 20))
+        mib += "#" + std::string(1022, 'x') + "\n";
+    mib += "#" + std::string((1u << 20) - mib.size() - 2, 'x') + "\n";
+    dir.write("mib.conf", mib);
+    dir.write("over.conf", mib + "\n");
+    // A line of exactly 64 KiB, and one of a byte more (the '\r' counts).
+    const std::string line(1u << 16, 'x');
+    dir.write("long.conf", "-v\n" + line + "\n-f\n");
+    dir.write("toolong.conf", "password=hunter2\n\n" + line + "x\n");
+    dir.write("toolong_cr.conf", line + "\r\n");
+    dir.write("nul.conf", std::string("-v\npassword=hunter2\0\n", 21));
+    dir.write("dangling.conf", "password=hunter2\n-F\n");
+    dir.write("dangling_o.conf", "uid=1\n-o\n");
+    dir.write("separator.conf", "-a\n--\n-F items.conf\nname=x\n");
+    return dir;
+}
+
+using templ_list = std::vector<const char *>;
+const templ_list config_templs = {"--config=%s", "-F %s", "config=%s"};
+
+const char *const basic[] = {"-p",
+                             "22",
+                             "--root=/srv/my dir",
+                             "-oname=a\\,b,ro,password=hunter2,label=my disk,back\\\\slash",
+                             "-p",
+                             "2222",
+                             "-x=1 2",
+                             "--secret",
+                             "hunter2",
+                             "-v"};
+
+strings with_basic(strings before, const strings &after) {
+    before.insert(before.end(), std::begin(basic), std::end(basic));
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+struct files_case {
+    const char *name;
+    std::vector<const char *> argv; // '@' is the fixture directory
+    int result;
+    strings out; // on success
+    log_lines lines;
+    templ_list templs = config_templs;
+};
+
+const log_line err(const char *text) {
+    return {FUSE_LOG_ERR, text};
+}
+
+// clang-format off
+const files_case cases[] = {
+    // The line format: comments, blanks, options split at their first
+    // blank unless a '=' comes first, items escaped and joined where the
+    // first item line stands.
+    {"line_format", {"myfs", "--config=@/basic.conf", "/mnt"}, 0, with_basic({"myfs"}, {"/mnt"}), {}},
+    {"crlf", {"myfs", "--config=@/crlf.conf"}, 0, {"myfs", "-p", "22", "-ouid=5", "-f"}, {}},
+    {"empty_file", {"myfs", "-v", "--config=@/empty.conf", "-f"}, 0, {"myfs", "-v", "-f"}, {}},
+    {"comments_only", {"myfs", "--config=@/comments.conf"}, 0, {"myfs"}, {}},
+
+    // Each form of match, in its place; a later option stays later.
+    {"option_value", {"myfs", "-f", "--config=@/items.conf", "-p", "99"}, 0,
+     {"myfs", "-f", "-ouid=5", "-v", "-p", "99"}, {}},
+    {"next_argument", {"myfs", "-F", "@/items.conf", "-d"}, 0, {"myfs", "-ouid=5", "-v", "-d"}, {}},
+    {"joined_value", {"myfs", "-F@/items.conf"}, 0, {"myfs", "-ouid=5", "-v"}, {}},
+    {"read_even_as_a_value", {"myfs", "-p", "-F", "@/items.conf"}, 0,
+     {"myfs", "-p", "-ouid=5", "-v"}, {}},
+    {"item_cuts_its_list", {"myfs", "-o", "ro,config=@/items.conf,noatime"}, 0,
+     {"myfs", "-oro", "-ouid=5", "-v", "-onoatime"}, {}},
+    {"items_kept_as_written", {"myfs", "-oa\\,b,,config=@/items.conf,c\\\\d,"}, 0,
+     {"myfs", "-oa\\,b", "-ouid=5", "-v", "-oc\\\\d"}, {}},
+    {"only_item", {"myfs", "-oconfig=@/items.conf"}, 0, {"myfs", "-ouid=5", "-v"}, {}},
+    {"two_items_one_list", {"myfs", "-o", "config=@/items.conf,x,config=@/empty.conf"}, 0,
+     {"myfs", "-ouid=5", "-v", "-ox"}, {}},
+    {"nothing_matches", {"myfs", "-o", "ro,noatime", "-oallow_other", "--config", "x", "-", "/mnt"},
+     0, {"myfs", "-o", "ro,noatime", "-oallow_other", "--config", "x", "-", "/mnt"}, {}},
+    {"after_separator", {"myfs", "-v", "--", "--config=@/items.conf", "-oconfig=x"}, 0,
+     {"myfs", "-v", "--", "--config=@/items.conf", "-oconfig=x"}, {}},
+    {"o_at_end_for_the_parser", {"myfs", "--config=@/items.conf", "-o"}, 0,
+     {"myfs", "-ouid=5", "-v", "-o"}, {}},
+    {"no_templates", {"myfs", "--config=@/items.conf"}, 0, {"myfs", "--config=@/items.conf"}, {},
+     {}},
+
+    // Nesting: relative paths inside a file are relative to its directory.
+    {"three_deep", {"myfs", "--config=@/top.conf"}, 0,
+     {"myfs", "-a", "-b", "-oro", "-c", "-opassword=hunter2", "-onoatime", "-z"}, {}},
+    {"absolute_inside", {"myfs", "config=x", "-o", "config=@/abs.conf"}, 0,
+     {"myfs", "config=x", "-ouid=5", "-v"}, {}},
+    {"eight_deep", {"myfs", "--config=@/d2.conf"}, 0, {"myfs", "-v"}, {}},
+    {"nine_deep", {"myfs", "--config=@/d1.conf"}, -1, {},
+     {err("fuse: @/d8.conf:1: files nest more than 8 deep\n")}},
+    {"cycle", {"myfs", "--config=@/cycle_a.conf"}, -1, {},
+     {err("fuse: @/cycle_b.conf:2: './cycle_a.conf' is already being read\n")}},
+    {"names_itself", {"myfs", "-o", "ro,config=@/self.conf"}, -1, {},
+     {err("fuse: @/self.conf:1: 'self.conf' is already being read\n")}},
+    {"read_twice_in_turn", {"myfs", "--config=@/items.conf", "-F", "@/items.conf"}, 0,
+     {"myfs", "-ouid=5", "-v", "-ouid=5", "-v"}, {}},
+    {"separator_inside", {"myfs", "--config=@/separator.conf", "--config=@/items.conf"}, 0,
+     {"myfs", "-a", "--", "-F", "items.conf", "-oname=x", "--config=@/items.conf"}, {}},
+
+    // Limits.
+    {"exactly_1_mib", {"myfs", "--config=@/mib.conf"}, 0, {"myfs", "-v", "-opassword=hunter2"}, {}},
+    {"over_1_mib", {"myfs", "--config=@/over.conf"}, -1, {},
+     {err("fuse: '@/over.conf' is larger than 1 MiB\n")}},
+    {"line_of_64_kib", {"myfs", "--config=@/long.conf"}, 0,
+     {"myfs", "-v", "-o" + std::string(1u << 16, 'x'), "-f"}, {}},
+    {"line_too_long", {"myfs", "--config=@/toolong.conf"}, -1, {},
+     {err("fuse: @/toolong.conf:3: line too long\n")}},
+    {"carriage_return_counts", {"myfs", "--config=@/toolong_cr.conf"}, -1, {},
+     {err("fuse: @/toolong_cr.conf:1: line too long\n")}},
+    {"nul_byte", {"myfs", "--config=@/nul.conf"}, -1, {},
+     {err("fuse: '@/nul.conf' holds a NUL byte\n")}},
+
+    // Files that cannot be read, named from the command line and from a file.
+    {"missing", {"myfs", "--config=@/missing.conf"}, -1, {},
+     {err("fuse: cannot read '@/missing.conf': No such file or directory\n")}},
+    {"missing_inside", {"myfs", "-F", "@/sub/lost.conf"}, -1, {},
+     {err("fuse: cannot read '@/sub/gone.conf': No such file or directory\n")}},
+    {"directory", {"myfs", "--config=@/dir.d"}, -1, {},
+     {err("fuse: cannot read '@/dir.d': Is a directory\n")}},
+    {"empty_path", {"myfs", "--config="}, -1, {},
+     {err("fuse: cannot read '': No such file or directory\n")}},
+
+    // What is missing, and a fault in the templates.
+    {"value_missing", {"myfs", "-v", "-F"}, -1, {}, {err("fuse: missing argument after '-F'\n")}},
+    {"value_missing_inside", {"myfs", "--config=@/dangling.conf"}, -1, {},
+     {err("fuse: @/dangling.conf:2: missing argument after '-F'\n")}},
+    {"list_missing_inside", {"myfs", "--config=@/dangling_o.conf", "ro"}, -1, {},
+     {err("fuse: @/dangling_o.conf:2: missing argument after '-o'\n")}},
+    {"null_argument", {"myfs", "-v", nullptr, "--config=@/items.conf"}, -1, {},
+     {err("fuse: invalid argument list: argument 2 is null\n")}},
+    {"null_value", {"myfs", "-F", nullptr}, -1, {},
+     {err("fuse: invalid argument list: argument 2 is null\n")}},
+    {"template_without_value", {"myfs"}, -1, {},
+     {err("fuse: invalid option template '--config=': a file's template ends in %s\n")},
+     {"-F %s", "--config="}},
+    {"template_of_a_number", {"myfs"}, -1, {},
+     {err("fuse: invalid option template '-F %u': a file's template ends in %s\n")}, {"-F %u"}},
+};
+// clang-format on
+
+void PrintTo(const files_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ReadFilesTable : public testing::TestWithParam<files_case> {};
+
+TEST_P(ReadFilesTable, ReplacesWhatNamesAFile) {
+    const files_case &tc = GetParam();
+    const fixture_dir &dir = fixture();
+    std::vector<std::string> texts;
+    for (const char *a : tc.argv)
+        texts.push_back(a ? dir.at(a) : "");
+    std::vector<const char *> argv;
+    for (size_t i = 0; i < texts.size(); i++)
+        argv.push_back(tc.argv[i] ? texts[i].c_str() : nullptr);
+    caller_args in(argv);
+    templ_list templs = tc.templs;
+    templs.push_back(nullptr);
+    int rc = 0;
+    log_lines lines = record_log([&] { rc = vantok_opt_read_files(&in.args, templs.data()); });
+    EXPECT_EQ(rc, tc.result);
+    log_lines expected;
+    for (const log_line &l : tc.lines)
+        expected.push_back({l.level, dir.at(l.text)});
+    EXPECT_EQ(lines, expected);
+    for (const log_line &l : lines)
+        EXPECT_EQ(l.text.find(secret), std::string::npos) << "a value reached the log: " << l.text;
+    in.expect_untouched();
+    if (rc == 0) {
+        strings out;
+        for (const std::string &s : tc.out)
+            out.push_back(dir.at(s));
+        EXPECT_EQ(list_of(in.args), out);
+        expect_terminated(in.args);
+        EXPECT_EQ(in.args.allocated, 1);
+    } else {
+        EXPECT_EQ(in.args.argv, in.ptrs.data());
+        EXPECT_EQ(in.args.argc, int(argv.size()));
+        EXPECT_EQ(in.args.allocated, 0);
+    }
+    fuse_opt_free_args(&in.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadFiles, ReadFilesTable, testing::ValuesIn(cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const char *const default_templs[] = {"--config=%s", "-F %s", "config=%s", nullptr};
+
+// A relative path on the command line is relative to the current
+// directory; the messages then write it as it was given.
+TEST(ReadFiles, CommandLinePathsAreRelativeToTheCurrentDirectory) {
+    const fixture_dir &dir = fixture();
+    std::string was = std::filesystem::current_path();
+    ASSERT_EQ(chdir((dir.path + "/sub").c_str()), 0);
+    caller_args in({"myfs", "--config=mid.conf"});
+    caller_args lost({"myfs", "-F", "lost.conf"});
+    int rc = 0, rc_lost = 0;
+    log_lines lines = record_log([&] {
+        rc = vantok_opt_read_files(&in.args, default_templs);
+        rc_lost = vantok_opt_read_files(&lost.args, default_templs);
+    });
+    ASSERT_EQ(chdir(was.c_str()), 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(list_of(in.args),
+              (strings{"myfs", "-b", "-oro", "-c", "-opassword=hunter2", "-onoatime"}));
+    EXPECT_EQ(rc_lost, -1);
+    EXPECT_EQ(lines,
+              (log_lines{err("fuse: cannot read './gone.conf': No such file or directory\n")}));
+    fuse_opt_free_args(&in.args);
+}
+
+// A list that the library allocated is released when it is replaced, and
+// left as it was when the call fails; a program name or a list that is
+// missing reads as the parser reads it.
+TEST(ReadFiles, OwnershipOfTheList) {
+    const fixture_dir &dir = fixture();
+    const std::string items = "--config=" + dir.path + "/items.conf";
+    fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+    ASSERT_EQ(fuse_opt_add_arg(&args, "myfs"), 0);
+    ASSERT_EQ(fuse_opt_add_arg(&args, items.c_str()), 0);
+    char **before = args.argv;
+    ASSERT_EQ(vantok_opt_read_files(&args, default_templs), 0);
+    EXPECT_NE(args.argv, before); // the old list is released: a leak check sees it
+    EXPECT_EQ(list_of(args), (strings{"myfs", "-ouid=5", "-v"}));
+
+    ASSERT_EQ(fuse_opt_add_arg(&args, "--config=/nonexistent/x"), 0);
+    before = args.argv;
+    record_log([&] { EXPECT_EQ(vantok_opt_read_files(&args, default_templs), -1); });
+    EXPECT_EQ(args.argv, before);
+    EXPECT_EQ(list_of(args), (strings{"myfs", "-ouid=5", "-v", "--config=/nonexistent/x"}));
+    EXPECT_EQ(args.allocated, 1);
+    fuse_opt_free_args(&args);
+
+    EXPECT_EQ(vantok_opt_read_files(nullptr, default_templs), -1);
+    fuse_args none = FUSE_ARGS_INIT(0, nullptr);
+    ASSERT_EQ(vantok_opt_read_files(&none, nullptr), 0);
+    EXPECT_EQ(list_of(none), strings{""});
+    fuse_opt_free_args(&none);
+    caller_args unnamed({nullptr, items.c_str()});
+    ASSERT_EQ(vantok_opt_read_files(&unnamed.args, default_templs), 0);
+    EXPECT_EQ(list_of(unnamed.args), (strings{"", "-ouid=5", "-v"}));
+    fuse_opt_free_args(&unnamed.args);
+}
+
+// The whole start-up: options from a file, renames, the program's own
+// stage, the last check, then fuse_parse_cmdline. The check sees only
+// the new names, and a typo is named before anything is said about the
+// mount point.
+TEST(StartUp, FromAConfigFileToTheLastCheck) {
+    const fixture_dir &dir = fixture();
+    dir.write("myfs.conf", "# myfs.conf\n-p 2222\ncache=64\nroot=/srv/data\n");
+    std::vector<fuse_opt> table(std::begin(mirror_opts), std::end(mirror_opts) - 1);
+    const fuse_opt tail[] = {FUSE_OPT_KEY("--config=%s", FUSE_OPT_KEY_DISCARD),
+                             VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+    table.insert(table.end(), std::begin(tail), std::end(tail));
+    const fuse_opt *const tables[] = {table.data(), nullptr};
+    const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
+    const char *const templs[] = {"--config=%s", nullptr};
+    const struct vantok_opt_rename renames[] = {
+        {"cache=%s",   "cache_mb=%s"},
+        {"big_writes", nullptr      },
+        {nullptr,      nullptr      },
+    };
+    const std::string config = "--config=" + dir.path + "/myfs.conf";
+    struct run_case {
+        const char *items;
+        int check;
+        log_lines lines;
+        unsigned uid;
+    };
+    const log_line renamed = {FUSE_LOG_WARNING, "fuse: option '-o cache' is now '-o cache_mb'\n"};
+    const log_line retired = {FUSE_LOG_WARNING,
+                              "fuse: option '-o big_writes' is no longer used; ignored\n"};
+    const run_case runs[] = {
+        {"uidd=5,nofail,big_writes",
+         -1,
+         {renamed, retired, err("fuse: unknown option '-o uidd=5'; did you mean '-o uid=5'?\n")},
+         0                                                                                         },
+        {"uid=5,nofail,big_writes",  0, {renamed, retired},                                       5},
+    };
+    for (const run_case &r : runs) {
+        caller_args in({"myfs", config.c_str(), "-o", r.items, "/mnt"});
+        mirror_cfg cfg{};
+        fuse_cmdline_opts opts{};
+        int check = 1;
+        log_lines lines = record_log([&] {
+            ASSERT_EQ(vantok_opt_read_files(&in.args, templs), 0);
+            ASSERT_EQ(vantok_opt_rename(&in.args, renames), 0);
+            ASSERT_EQ(fuse_opt_parse(&in.args, &cfg, table.data(), mirror_proc), 0);
+            check = vantok_opt_check_args(&in.args, tables, pass);
+            if (check == 0) {
+                ASSERT_EQ(fuse_parse_cmdline(&in.args, &opts), 0);
+            }
+        });
+        EXPECT_EQ(check, r.check) << r.items;
+        EXPECT_EQ(lines, r.lines) << r.items;
+        EXPECT_EQ(describe(cfg), (r.uid ? "uid=5 " : "") + std::string("root=/srv/data port=2222 "
+                                                                       "cache_mb=64"));
+        if (check == 0) {
+            EXPECT_STREQ(opts.mountpoint, "/mnt");
+            EXPECT_EQ(list_of(in.args), (strings{"myfs", "-ofsname=vantok:myfs"}));
+        }
+        std::free(cfg.root);
+        std::free(opts.mountpoint);
+        fuse_opt_free_args(&in.args);
+    }
+}
+
+} // namespace
