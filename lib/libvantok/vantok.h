@@ -113,7 +113,8 @@ VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
 /* The drift check at compile time, in C++17: on constexpr tables,
  *     static_assert(vantok::documented(myfs_opts, myfs_docs),
  *                   "myfs: every option needs its help");
- * fails to compile on the faults that vantok_opt_check_docs would log.
+ * fails to compile at the first fault that vantok_opt_check_docs would
+ * log, and the compiler's message names its template and the fault.
  * vantok_opt_check_docs runs this same check. */
 #if defined(__cplusplus) && __cplusplus >= 201703L
 namespace vantok_check {
@@ -190,14 +191,51 @@ constexpr int drift(const fuse_opt *opts, const struct vantok_opt_doc *docs, Rep
     return faults;
 }
 
+constexpr bool constant_evaluated() {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_is_constant_evaluated)
+    return __builtin_is_constant_evaluated();
+#endif
+#endif
+    return false;
+}
+
+constexpr const char *fault_words(drift_fault f) {
+    return f == drift_fault::no_help        ? "has no help"
+           : f == drift_fault::not_in_table ? "is not in the table"
+                                            : "joins no entry";
+}
+
+/* Subtracting pointers into two different strings is never a constant
+ * expression, and each compiler names both strings when it refuses it:
+ * g++ prints the subtraction, clang the call with its arguments. So a
+ * constant evaluation stops at the first fault, and the compiler's own
+ * report shows the template and what is wrong with it, next to the line
+ * below, which it quotes. */
+constexpr bool fault(const char *templ, const char *what) {
+    return templ - what != 0; /* vantok: the table and its docs differ here */
+}
+
+/* The report of vantok::documented: at run time nothing, and the check
+ * returns false. */
+struct stop_at_fault {
+    constexpr void operator()(drift_fault f, const char *templ) const {
+        if (constant_evaluated()) (void)fault(templ, fault_words(f));
+    }
+};
+
 } /* namespace vantok_check */
 
 namespace vantok {
 
 /* true when every template of `rows` has a doc row and every doc row
- * names a template of `rows`, and the first doc row has a description. */
+ * names a template of `rows`, and the first doc row has a description.
+ * In a constant expression, such as a static_assert, the first fault
+ * stops the compile instead, and the compiler's message shows its
+ * template and what is wrong: "has no help", "is not in the table" or
+ * "joins no entry". */
 constexpr bool documented(const fuse_opt *rows, const struct vantok_opt_doc *docs) {
-    return vantok_check::drift(rows, docs, [](vantok_check::drift_fault, const char *) {}) == 0;
+    return vantok_check::drift(rows, docs, vantok_check::stop_at_fault{}) == 0;
 }
 
 } /* namespace vantok */
