@@ -156,9 +156,14 @@ const check_case cases[] = {
     {"pass_when_nearest", {}, mount, {"myfs", "-o", "noatim"}, -1,
      {"fuse: unknown option '-o noatim'; did you mean '-o noatime'?\n"}},
 
-    // The mount helper's rows are known but never offered.
-    {"helper_row_not_suggested", helper, {}, {"myfs", "-o", "nofial"}, -1,
-     {"fuse: unknown option '-o nofial'\n"}},
+    // The mount helper's rows are offered as any other row: a typo in
+    // nofail is the one that stops a boot.
+    {"helper_row_suggested", helper, {}, {"myfs", "-o", "nofial"}, -1,
+     {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
+    {"helper_row_suggested_with_dashes", helper, {}, {"myfs", "-o", "_netdevv"}, -1,
+     {"fuse: unknown option '-o _netdevv'; did you mean '-o _netdev'?\n"}},
+    {"helper_prefix_row_suggested", helper, {}, {"myfs", "-o", "commnet=foo"}, -1,
+     {"fuse: unknown option '-o commnet=foo'; did you mean '-o comment=foo'?\n"}},
     {"same_word_kept_is_suggested", std::vector<const fuse_opt *>{keep_nofail}, {},
      {"myfs", "-o", "nofial"}, -1,
      {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
@@ -248,25 +253,127 @@ struct lists {
 
 class CheckArgsTable : public testing::TestWithParam<check_case> {};
 
+// Without docs, or with docs that hide nothing, the check with docs is
+// the check without them.
 TEST_P(CheckArgsTable, JudgesAndSuggests) {
     const check_case &tc = GetParam();
-    caller_args in(tc.argv);
-    lists l(tc.t, tc.pass);
-    int rc = 0;
-    strings lines = logged([&] { rc = vantok_opt_check_args(&in.args, l.tables, l.pass); });
-    EXPECT_EQ(rc, tc.result);
-    EXPECT_EQ(lines, tc.lines);
-    in.expect_untouched();
-    EXPECT_EQ(in.args.argv, in.ptrs.data());
-    EXPECT_EQ(in.args.argc, int(tc.argv.size()));
+    const vantok_opt_doc shown[] = {
+        {"-v",        nullptr, "say more"},
+        {"--verbose", nullptr, nullptr   },
+        VANTOK_OPT_DOC_END,
+    };
+    const vantok_opt_doc *const no_docs[] = {nullptr}, *const shown_docs[] = {shown, nullptr};
+    for (const vantok_opt_doc *const *docs :
+         {(const vantok_opt_doc *const *)nullptr, no_docs, shown_docs}) {
+        for (bool with_docs : {false, true}) {
+            if (!with_docs && docs) continue;
+            caller_args in(tc.argv);
+            lists l(tc.t, tc.pass);
+            int rc = 0;
+            strings lines = logged([&] {
+                rc = with_docs ? vantok_opt_check_args_with_docs(&in.args, l.tables, docs, l.pass)
+                               : vantok_opt_check_args(&in.args, l.tables, l.pass);
+            });
+            EXPECT_EQ(rc, tc.result) << with_docs;
+            EXPECT_EQ(lines, tc.lines) << with_docs;
+            in.expect_untouched();
+            EXPECT_EQ(in.args.argv, in.ptrs.data());
+            EXPECT_EQ(in.args.argc, int(tc.argv.size()));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CheckArgs, CheckArgsTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// What the docs change: a hidden entry's templates, its own and those
+// of the rows that join it, are known but never offered.
+// clang-format off
+const fuse_opt tagfs_opts[] = {
+    FUSE_OPT_KEY("--debug-tags",    FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("legacy_xattr",    FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("legacy_xattrs",   FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("--internal=%u",   FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("-k %u",           FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("--tags=%s",       FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_END,
+};
+const vantok_opt_doc tagfs_docs[] = {
+    {"--tags=%s",     "LIST",  "tags to show"},
+    {"--debug-tags",  nullptr, ""},
+    {"legacy_xattr",  nullptr, ""},
+    {"legacy_xattrs", nullptr, "keep the old attribute names"},
+    {"--internal=%u", "N",     ""},
+    {"-k %u",         nullptr, nullptr},
+    VANTOK_OPT_DOC_END,
+};
+// A second list: hidden there is hidden too, and a doc of a template no
+// table has knows nothing.
+const vantok_opt_doc extra_docs[] = {
+    {"--ghost", nullptr, "not in any table"},
+    {"cache=%s", "MODE", ""},
+    VANTOK_OPT_DOC_END,
+};
+// clang-format on
+
+struct docs_case {
+    const char *name;
+    std::vector<const char *> argv;
+    int result;
+    strings lines;        // with the docs
+    strings without_docs; // from vantok_opt_check_args
+};
+
+// clang-format off
+const docs_case hidden_cases[] = {
+    {"hidden_by_own_help", {"tagfs", "--debug-tag"}, -1,
+     {"fuse: unknown option '--debug-tag'\n"},
+     {"fuse: unknown option '--debug-tag'; did you mean '--debug-tags'?\n"}},
+    {"hidden_nearest_gives_way", {"tagfs", "-o", "legacy_xatr"}, -1,
+     {"fuse: unknown option '-o legacy_xatr'; did you mean '-o legacy_xattrs'?\n"},
+     {"fuse: unknown option '-o legacy_xatr'; did you mean '-o legacy_xattr'?\n"}},
+    {"hidden_by_the_entry_joined", {"tagfs", "--k"}, -1,
+     {"fuse: unknown option '--k'\n"},
+     {"fuse: unknown option '--k'; did you mean '-k VALUE'?\n"}},
+    {"hidden_entry_itself", {"tagfs", "--internl=3"}, -1,
+     {"fuse: unknown option '--internl=3'\n"},
+     {"fuse: unknown option '--internl=3'; did you mean '--internal=3'?\n"}},
+    {"shown_entry_offered", {"tagfs", "--tag=a"}, -1,
+     {"fuse: unknown option '--tag=a'; did you mean '--tags=a'?\n"},
+     {"fuse: unknown option '--tag=a'; did you mean '--tags=a'?\n"}},
+    {"hidden_still_known", {"tagfs", "--debug-tags", "-o", "legacy_xattr", "-k", "1", "--internal=2"},
+     0, {}, {}},
+    {"docs_know_nothing", {"tagfs", "--ghost"}, -1,
+     {"fuse: unknown option '--ghost'\n"},
+     {"fuse: unknown option '--ghost'\n"}},
+    {"hidden_in_second_list", {"tagfs", "-o", "cahce=none"}, -1,
+     {"fuse: unknown option '-o cahce=none'\n"},
+     {"fuse: unknown option '-o cahce=none'; did you mean '-o cache=none'?\n"}},
+};
+// clang-format on
+
+TEST(CheckArgsWithDocs, HiddenEntriesAreKnownButNeverOffered) {
+    const fuse_opt cache_opts[] = {FUSE_OPT_KEY("cache=%s", KEY_CACHE), FUSE_OPT_END};
+    const fuse_opt *const tables[] = {tagfs_opts, cache_opts, nullptr};
+    const vantok_opt_doc *const docs[] = {tagfs_docs, extra_docs, nullptr};
+    for (const docs_case &c : hidden_cases) {
+        caller_args in(c.argv);
+        int rc = 0;
+        strings lines =
+            logged([&] { rc = vantok_opt_check_args_with_docs(&in.args, tables, docs, nullptr); });
+        EXPECT_EQ(rc, c.result) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        strings plain = logged([&] { rc = vantok_opt_check_args(&in.args, tables, nullptr); });
+        EXPECT_EQ(rc, c.result) << c.name;
+        EXPECT_EQ(plain, c.without_docs) << c.name;
+        in.expect_untouched();
+    }
+}
+
 TEST(CheckArgs, NullAndEmptyLists) {
     strings lines = logged([] {
         EXPECT_EQ(vantok_opt_check_args(nullptr, nullptr, nullptr), -1);
+        EXPECT_EQ(vantok_opt_check_args_with_docs(nullptr, nullptr, nullptr, nullptr), -1);
         fuse_args none = FUSE_ARGS_INIT(0, nullptr);
         EXPECT_EQ(vantok_opt_check_args(&none, nullptr, nullptr), 0);
         char *argv[] = {nullptr};

@@ -70,6 +70,17 @@ VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
                                         const struct fuse_opt *const *tables,
                                         const char *const *pass);
 
+/* The same check, which also reads the docs of the tables: `docs` is a
+ * NULL-ended list of doc lists (NULL for none). A template whose entry is
+ * hidden (help "", its own or that of the entry it joins) stays known but
+ * is never suggested, so that an internal or retired option is never
+ * offered; the docs make nothing known themselves. Returns, reads and
+ * allocates as vantok_opt_check_args. */
+VANTOK_EXPORT int vantok_opt_check_args_with_docs(const struct fuse_args *args,
+                                                  const struct fuse_opt *const *tables,
+                                                  const struct vantok_opt_doc *const *docs,
+                                                  const char *const *pass);
+
 /* The standard mount options: what a file system passes on to the mount
  * rather than reading itself, for a `pass` list of vantok_opt_check_args:
  *     static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, NULL};

@@ -4,6 +4,7 @@
 // and rows are read and matched as the parser reads and matches them.
 
 #include "vantok.h"
+#include "vantok_doc_entries.h"
 #include "vantok_opt_internal.h"
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ namespace {
 struct known_row {
     fuse_opt opt;
     vantok_impl::row r;
-    bool from_table;
+    bool offered; // may be suggested: not the template of a hidden entry
 };
 
 // Every known template, in the order that breaks a tie between
@@ -38,6 +39,7 @@ struct known {
         if (v != local) std::free(v);
     }
     bool read(const fuse_opt *const *tables, const char *const *pass);
+    void hide(const vantok_opt_doc *const *docs);
 };
 
 struct name {
@@ -86,20 +88,34 @@ bool known::read(const fuse_opt *const *tables, const char *const *pass) {
             return false;
         }
     }
-    auto add = [&](const fuse_opt &o, bool from_table) {
+    auto add = [&](const fuse_opt &o) {
         known_row &k = v[n++];
         k.opt = o;
         k.r = vantok_impl::read_row(k.opt);
-        k.from_table = from_table;
+        k.offered = true;
     };
     for (const fuse_opt *const *t = tables; t && *t; t++)
         for (const fuse_opt *o = *t; o->templ; o++)
-            add(*o, true);
+            add(*o);
     for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
-        add(*o, false);
+        add(*o);
     for (const char *const *p = pass; p && *p; p++)
-        add({*p, -1, FUSE_OPT_KEY_KEEP}, false);
+        add({*p, -1, FUSE_OPT_KEY_KEEP});
     return true;
+}
+
+// The templates of hidden entries stay known but are never offered: an
+// internal or retired option is no one to point a user to.
+void known::hide(const vantok_opt_doc *const *docs) {
+    for (const vantok_opt_doc *const *d = docs; d && *d; d++) {
+        for (const vantok_opt_doc *e = *d, *end; e->templ; e = end) {
+            end = vantok_impl::entry_end(e);
+            if (!vantok_impl::hidden(e)) continue;
+            for (const vantok_opt_doc *p = e; p != end; p++)
+                for (size_t i = 0; i < n; i++)
+                    if (std::strcmp(v[i].opt.templ, p->templ) == 0) v[i].offered = false;
+        }
+    }
 }
 
 // Whether a known row matches `arg`, a whole option or an item, and
@@ -175,7 +191,7 @@ static unsigned near_distance(name a, name b) {
 
 // The template of the known option nearest to `want`, or NULL: the first
 // in the known rows' order at the least distance within the limit that the
-// length of `want` allows. The mount helper's rows are never offered.
+// length of `want` allows, of those that may be offered.
 static const char *nearest(const known &k, name want) {
     unsigned limit = want.n >= 5 ? 2 : want.n >= 3 ? 1 : 0;
     unsigned best = limit + 1;
@@ -184,11 +200,12 @@ static const char *nearest(const known &k, name want) {
     for (size_t i = 0; i < k.n && best > 0; i++) {
         const known_row &kr = k.v[i];
         const fuse_opt &o = kr.opt;
+        if (!kr.offered) continue;
         if (kr.r.whole && o.templ[1] == 'o') continue; // a list, never matched
         name n = template_name(kr.r);
         if (!n.n) continue;
         unsigned d = near_distance(want, n);
-        if (d < best && !(kr.from_table && vantok_check::is_mount_helper(o))) {
+        if (d < best) {
             best = d;
             found = o.templ;
         }
@@ -258,9 +275,16 @@ static int check_list(const known &k, const char *list, item_buffer &buf) {
 
 extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
                                      const char *const *pass) {
+    return vantok_opt_check_args_with_docs(args, tables, nullptr, pass);
+}
+
+extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse_opt *const *tables,
+                                               const vantok_opt_doc *const *docs,
+                                               const char *const *pass) {
     if (!args) return -1;
     known k;
     if (!k.read(tables, pass)) return -1;
+    k.hide(docs);
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     item_buffer buf;
     bool all_known = true, options_done = false;

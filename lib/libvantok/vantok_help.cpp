@@ -3,12 +3,15 @@
 // they write straight to the stream and allocate nothing.
 
 #include "vantok.h"
+#include "vantok_doc_entries.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 using std::string_view;
+using vantok_impl::entry_end;
+using vantok_impl::hidden;
 
 namespace {
 
@@ -40,20 +43,6 @@ form read_form(const vantok_opt_doc &d, const char *entry_arg) {
     // A row that joins an entry, with no arg of its own, takes the entry's.
     f.arg = d.arg ? d.arg : entry_arg ? entry_arg : "VALUE";
     return f;
-}
-
-// An entry is a doc row with a description and the rows after it that
-// join it (help NULL). The first row starts one even without a
-// description.
-const vantok_opt_doc *entry_end(const vantok_opt_doc *p) {
-    do
-        p++;
-    while (p->templ && !p->help);
-    return p;
-}
-
-bool hidden(const vantok_opt_doc *entry) {
-    return entry->help && !*entry->help;
 }
 
 bool is_blank(char c) {
