@@ -61,11 +61,16 @@ VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
  * list; NULL for none), no template in `pass` (NULL-ended; may be NULL)
  * and none of fuse_parse_cmdline's own options matches is logged as
  * "fuse: unknown option 'X'", with "; did you mean 'Y'?" when a known
- * option is near. Non-options, what follows "--" and the value that a
- * known "-x %s" row takes from the next argument are not judged. Call it
- * after the program's own stages, before fuse_parse_cmdline (or after
- * it). Returns 0 when nothing is unknown, else -1. `args`, `tables` and
- * `pass` are only read; nothing allocated outlives the call. */
+ * option is near, or "; did you mean '-f -d'?" for "-fd" when each letter
+ * is a known flag. The non-options, before "--" and after it, are the
+ * mount point: "fuse: the mount point is an empty string" for an empty
+ * first one, and "fuse: extra argument 'B' after 'A': only one mount
+ * point is taken" for each after the first, A. The value that a known
+ * "-x %s" row takes from the next argument is not judged. Each message in
+ * argument order. Call it after the program's own stages (which drop a
+ * source argument that they take), before fuse_parse_cmdline (or after
+ * it). Returns 0 when all is well, else -1. `args`, `tables` and `pass`
+ * are only read; nothing allocated outlives the call. */
 VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
                                         const struct fuse_opt *const *tables,
                                         const char *const *pass);

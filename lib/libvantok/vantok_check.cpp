@@ -1,7 +1,8 @@
 // vantok_check.cpp - the last check of a command line, once every stage
 // has taken its share: each option and "-o" item that no stage knows is
-// named, with the nearest known option when one is near. Arguments, items
-// and rows are read and matched as the parser reads and matches them.
+// named, with the nearest known option when one is near, and a mount
+// point that is empty or not alone. Arguments, items and rows are read
+// and matched as the parser reads and matches them.
 
 #include "vantok.h"
 #include "vantok_doc_entries.h"
@@ -237,6 +238,59 @@ static void report(const known &k, const char *text, bool item) {
              valued ? value : "");
 }
 
+// Whether `c` is a known flag of its own, "-c" with no value, that may
+// be offered. "-o" never is: it starts a list.
+static bool is_letter_flag(const known &k, char c) {
+    for (size_t i = 0; i < k.n; i++) {
+        const known_row &kr = k.v[i];
+        if (kr.offered && kr.r.whole && kr.r.how == form::exact && kr.r.len == 2 &&
+            kr.opt.templ[1] == c && c != 'o')
+            return true;
+    }
+    return false;
+}
+
+// Short flags are not bundled: an unknown "-fd" whose letters are each a
+// known flag is logged with the flags apart, "-f -d", in place of a near
+// name. Returns 1 when it was, 0 when `arg` is no such bundle, -1 when
+// there was no room to write the flags apart.
+static int report_bundle(const known &k, const char *arg, item_buffer &buf) {
+    size_t n = std::strlen(arg + 1);
+    if (arg[0] != '-' || n < 2) return 0;
+    for (const char *c = arg + 1; *c; c++) {
+        bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        if (!letter || !is_letter_flag(k, *c)) return 0;
+    }
+    char *apart = buf.room(3 * n);
+    if (!apart) return -1;
+    for (size_t i = 0; i < n; i++) {
+        apart[3 * i] = '-';
+        apart[3 * i + 1] = arg[1 + i];
+        apart[3 * i + 2] = ' ';
+    }
+    apart[3 * n - 1] = '\0';
+    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s'; did you mean '%s'?\n", arg, apart);
+    return 1;
+}
+
+// The non-options, which fuse_parse_cmdline takes as the mount point: it
+// takes one, and of a second says only that it is an invalid argument,
+// which blames the real mount point when a source came first. `*first`
+// is the first non-option, NULL until there is one. Returns false for a
+// non-option that fails the start-up.
+static bool check_nonoption(const char *arg, const char **first) {
+    if (*first) {
+        fuse_log(FUSE_LOG_ERR,
+                 "fuse: extra argument '%s' after '%s': only one mount point is taken\n", arg,
+                 *first);
+        return false;
+    }
+    *first = arg;
+    if (*arg) return true;
+    fuse_log(FUSE_LOG_ERR, "fuse: the mount point is an empty string\n");
+    return false;
+}
+
 // Judges each item of an "-o" list, split and unescaped as the parser
 // does: 0 when all are known, 1 when one is not, -1 when there was no
 // room to unescape one.
@@ -287,15 +341,17 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
     k.hide(docs);
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     item_buffer buf;
-    bool all_known = true, options_done = false;
+    bool ok = true, options_done = false;
+    const char *mount_point = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = args->argv[i];
         if (!arg) {
             vantok_impl::null_argument(i);
             return -1;
         }
-        if (options_done || arg[0] != '-' || !arg[1]) continue;
-        if (std::strcmp(arg, "--") == 0) {
+        if (options_done || arg[0] != '-' || !arg[1]) {
+            ok = check_nonoption(arg, &mount_point) && ok;
+        } else if (std::strcmp(arg, "--") == 0) {
             options_done = true;
         } else if (arg[1] == 'o') {
             const char *list = arg + 2;
@@ -309,12 +365,14 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
             }
             int r = check_list(k, list, buf);
             if (r < 0) return -1;
-            all_known = all_known && r == 0;
+            ok = ok && r == 0;
         } else {
             bool takes_next;
             if (!is_known(k, arg, true, &takes_next)) {
-                report(k, arg, false);
-                all_known = false;
+                int bundle = report_bundle(k, arg, buf);
+                if (bundle < 0) return -1;
+                if (!bundle) report(k, arg, false);
+                ok = false;
             } else if (takes_next && i + 1 < argc) {
                 // The value, whatever it holds, is not judged; a missing
                 // one is the parser's to report.
@@ -325,5 +383,5 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
             }
         }
     }
-    return all_known ? 0 : -1;
+    return ok ? 0 : -1;
 }
