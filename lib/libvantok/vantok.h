@@ -45,6 +45,28 @@ VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading,
  * roff; nothing when no entry is shown. Returns as vantok_opt_help. */
 VANTOK_EXPORT int vantok_opt_mdoc(FILE *out, const struct vantok_opt_doc *docs);
 
+/* One block of a help text: its heading line (none when NULL) and its
+ * docs. A list of blocks ends with one whose `docs` is NULL. */
+struct vantok_help_block {
+    const char *heading;
+    const struct vantok_opt_doc *docs;
+};
+
+/* Writes each block of `blocks` as vantok_opt_help writes one list, one
+ * after the other with nothing between them, and every description of
+ * every block in one column, worked out over all their entries as
+ * vantok_opt_help works it out over one list; so the blocks line up.
+ * NULL `blocks` is an empty list. Returns as vantok_opt_help. */
+VANTOK_EXPORT int vantok_opt_help_blocks(FILE *out, const struct vantok_help_block *blocks);
+
+/* The docs of fuse_parse_cmdline's own options: -h/--help, -V/--version,
+ * -d/-o debug, -f, -s and -o fsname=NAME, with fuse_cmdline_help's
+ * descriptions, for a block of vantok_opt_help_blocks or for
+ * vantok_opt_mdoc. A static list, never to be freed. They document the
+ * module's table, not a program's: the drift check of a program's table
+ * wants only its own rows. */
+VANTOK_EXPORT const struct vantok_opt_doc *vantok_cmdline_docs(void);
+
 /* Returns 0 when every template of `opts` has a doc row and every doc row
  * names a template of `opts`; otherwise logs one message per fault and
  * returns -1: "fuse: option 'T' has no help", "fuse: help names 'T',

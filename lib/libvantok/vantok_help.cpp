@@ -1,8 +1,11 @@
-// vantok_help.cpp - help text and a manual-page fragment from a table's
-// docs. Both walk the same entries and take each form apart the same way;
-// they write straight to the stream and allocate nothing.
+// vantok_help.cpp - help text, of one list of docs or of blocks of them
+// in one column, and a manual-page fragment, from a table's docs; and the
+// module's own docs. Both writers walk the same entries and take each
+// form apart the same way; they write straight to the stream and
+// allocate nothing.
 
 #include "vantok.h"
+#include "vantok_cmdline_docs.h"
 #include "vantok_doc_entries.h"
 
 #include <cstdio>
@@ -136,6 +139,45 @@ bool has_words(const char *text) {
     return text && !next_word(text, &pos).empty();
 }
 
+// Descriptions line up after the widest forms that fit beside them, and
+// never before fuse_cmdline_help's column: the widest such forms of
+// `docs`, at least `widest`.
+size_t widest_beside_forms(const vantok_opt_doc *docs, size_t widest) {
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        size_t w = forms_width(e, entry_end(e));
+        if (!hidden(e) && w <= widest_beside && w > widest) widest = w;
+    }
+    return widest;
+}
+
+size_t help_column(size_t widest) {
+    return indent + (widest + 2 > min_forms_width ? widest + 2 : min_forms_width);
+}
+
+void put_help_block(FILE *out, const char *heading, const vantok_opt_doc *docs, size_t column) {
+    if (heading) {
+        std::fputs(heading, out);
+        std::putc('\n', out);
+    }
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        if (hidden(e)) continue;
+        const vantok_opt_doc *end = entry_end(e);
+        size_t w = forms_width(e, end);
+        pad(out, indent);
+        put_forms(out, e, end);
+        if (has_words(e->help)) {
+            if (w > widest_beside) {
+                std::putc('\n', out);
+                pad(out, column);
+            } else {
+                pad(out, column - indent - w);
+            }
+            put_filled(out, e->help, column);
+        }
+        std::putc('\n', out);
+    }
+}
+
 // --- mdoc ---
 
 // A word that mdoc would take for a macro ("Ar", "Ns") or a delimiter
@@ -225,37 +267,25 @@ const vantok_opt_doc no_docs[] = {VANTOK_OPT_DOC_END};
 extern "C" int vantok_opt_help(FILE *out, const char *heading, const vantok_opt_doc *docs) {
     if (!out) return -1;
     if (!docs) docs = no_docs;
-    // Descriptions line up after the widest forms that fit beside them,
-    // and never before fuse_cmdline_help's column.
-    size_t widest = 0;
-    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
-        size_t w = forms_width(e, entry_end(e));
-        if (!hidden(e) && w <= widest_beside && w > widest) widest = w;
-    }
-    size_t column = indent + (widest + 2 > min_forms_width ? widest + 2 : min_forms_width);
-
-    if (heading) {
-        std::fputs(heading, out);
-        std::putc('\n', out);
-    }
-    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
-        if (hidden(e)) continue;
-        const vantok_opt_doc *end = entry_end(e);
-        size_t w = forms_width(e, end);
-        pad(out, indent);
-        put_forms(out, e, end);
-        if (has_words(e->help)) {
-            if (w > widest_beside) {
-                std::putc('\n', out);
-                pad(out, column);
-            } else {
-                pad(out, column - indent - w);
-            }
-            put_filled(out, e->help, column);
-        }
-        std::putc('\n', out);
-    }
+    put_help_block(out, heading, docs, help_column(widest_beside_forms(docs, 0)));
     return finish(out);
+}
+
+extern "C" int vantok_opt_help_blocks(FILE *out, const vantok_help_block *blocks) {
+    if (!out) return -1;
+    const vantok_help_block none = {nullptr, nullptr};
+    if (!blocks) blocks = &none;
+    size_t widest = 0;
+    for (const vantok_help_block *b = blocks; b->docs; b++)
+        widest = widest_beside_forms(b->docs, widest);
+    size_t column = help_column(widest);
+    for (const vantok_help_block *b = blocks; b->docs; b++)
+        put_help_block(out, b->heading, b->docs, column);
+    return finish(out);
+}
+
+extern "C" const vantok_opt_doc *vantok_cmdline_docs(void) {
+    return vantok_impl::cmdline_docs;
 }
 
 extern "C" int vantok_opt_mdoc(FILE *out, const vantok_opt_doc *docs) {

@@ -140,8 +140,8 @@ exports)
     expected=$(printf '%s\n' fuse_cmdline_help fuse_log fuse_lowlevel_version fuse_opt_add_arg \
         fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
         fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
-        fuse_version vantok_opt_check_args vantok_opt_check_args_with_docs vantok_opt_check_docs \
-        vantok_opt_help vantok_opt_mdoc)
+        fuse_version vantok_cmdline_docs vantok_opt_check_args vantok_opt_check_args_with_docs \
+        vantok_opt_check_docs vantok_opt_help vantok_opt_help_blocks vantok_opt_mdoc)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
     echo "exports: only the fuse_ and vantok_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
