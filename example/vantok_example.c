@@ -41,14 +41,15 @@ static const struct fuse_opt demo_opts[] = {
 /* The table's documentation, once: --help and the manual page come from
  * it, and --help fails when a row has none. */
 static const struct vantok_opt_doc demo_docs[] = {
-    {"uid=%u", "N", "owner of every file"},
-    {"root=%s", "DIR", "directory to serve (default /srv/demo)"},
-    {"-p %u", "PORT", "port of the control socket (default 8080)"},
-    {"--port=%u", "PORT", NULL},
-    {"cache=%s", "MODE", "caching of file contents: none, auto or always"},
-    {"-v", NULL, "say more"},
-    {"--verbose", NULL, NULL},
-    VANTOK_OPT_DOC_END};
+    {"uid=%u",    "N",    "owner of every file"                           },
+    {"root=%s",   "DIR",  "directory to serve (default /srv/demo)"        },
+    {"-p %u",     "PORT", "port of the control socket (default 8080)"     },
+    {"--port=%u", "PORT", NULL                                            },
+    {"cache=%s",  "MODE", "caching of file contents: none, auto or always"},
+    {"-v",        NULL,   "say more"                                      },
+    {"--verbose", NULL,   NULL                                            },
+    VANTOK_OPT_DOC_END
+};
 
 /* What is left for the mount may hold only the mount's own options. */
 static const struct fuse_opt *const demo_stages[] = {demo_opts, NULL};
@@ -71,11 +72,15 @@ static int demo_proc(void *data, const char *arg, int key, struct fuse_args *out
     return -1;
 }
 
+/* The program's block, then the module's, in one column. */
 static void usage(const char *prog) {
+    const struct vantok_help_block blocks[] = {
+        {"demo options:",   demo_docs            },
+        {"vantok options:", vantok_cmdline_docs()},
+        {NULL,              NULL                 }
+    };
     printf("usage: %s [options] <mountpoint>\n\n", prog);
-    vantok_opt_help(stdout, "demo options:", demo_docs);
-    printf("\n");
-    fuse_cmdline_help();
+    vantok_opt_help_blocks(stdout, blocks);
 }
 
 int main(int argc, char *argv[]) {

@@ -3,7 +3,8 @@
 # wrote from mdoc_demo.c, and the page it wrote from TEMPLATE, a minimal
 # page: the page is the template with the fragment in place of its
 # @VANTOK_OPTIONS@ line, mandoc finds nothing in it to warn about, and it
-# shows every form and description, and no hidden entry.
+# shows every form and description of both lists, the program's and the
+# module's, and no hidden entry.
 set -uo pipefail
 fragment=$1 page=$2 template=$3
 command -v mandoc >/dev/null || { echo "mandoc is not installed: fragment not checked"; exit 77; }
@@ -39,6 +40,16 @@ Where cached blocks are kept. .cache under the root if unset.
 Say more? Every request is logged, as with -d.
 -o x-VALUE
 Dropped. 'x-' words are fstab's own.
+-h, --help
+print help
+-V, --version
+print version
+-d, -o debug
+enable debug output, implies -f
+-f foreground mode
+-s single threaded mode (always enabled for now)
+-o fsname=NAME
+explicitly set the name of the file system
 WANT
 case $text in *internal*) echo "FAIL: the hidden --internal is shown"; failed=1 ;; esac
 [ "$failed" -eq 0 ] && echo "fragment: lint clean, every form and description shown"
