@@ -42,6 +42,8 @@ const std::string long_word =
     "/usr/share/doc/myfs/examples/configuration/for/a/mount/with/many/options.conf";
 const std::string see_long_word = "see " + long_word + " for details";
 const std::string long_word_first = long_word + " then more";
+const std::string longer_than_a_line = long_word + long_word; // 154 bytes
+const std::string see_longer = "See " + longer_than_a_line + " for details.";
 
 using writer = int (*)(FILE *, const char *heading, const vantok_opt_doc *);
 
@@ -233,6 +235,36 @@ const doc_case mdoc_cases[] = {
      "Say more\n"
      ".El\n"},
     {"nothing_to_show_writes_nothing", mdoc, nullptr, {{"--secret", nullptr, ""}}, ""},
+    // A sentence longer than a line is broken at spaces, each line at
+    // most 80 bytes as written, escapes included; a line that starts
+    // with '.' is guarded there too.
+    {"long_sentences_broken", mdoc, nullptr,
+     {{"-k", nullptr, "Keep this many blocks of every file in memory so that each read of the same "
+                      "part is served without asking the server again, at a cost of memory that "
+                      "stays taken until the mount ends"},
+      {"-i", nullptr, "Implies --foreground and --debug and --single-threaded, and writes "
+                      "C:\\logs\\myfs as -the- log and also the "
+                      "--trace-file-of-every-request-path too. Cached blocks are kept in the "
+                      "directory given here or, when it is unset, in .cache under the root"}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl k\n"
+     "Keep this many blocks of every file in memory so that each read of the same part\n"
+     "is served without asking the server again, at a cost of memory that stays taken\n"
+     "until the mount ends\n"
+     ".It Fl i\n"
+     "Implies \\-\\-foreground and \\-\\-debug and \\-\\-single-threaded, and writes\n"
+     "C:\\elogs\\emyfs as \\-the- log and also the \\-\\-trace-file-of-every-request-path\n"
+     "too.\n"
+     "Cached blocks are kept in the directory given here or, when it is unset, in\n"
+     "\\&.cache under the root\n"
+     ".El\n"},
+    {"word_longer_than_a_line_stays_whole", mdoc, nullptr,
+     {{"-x", nullptr, see_longer.c_str()}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl x\n"
+     "See\n" + longer_than_a_line + "\n"
+     "for details.\n"
+     ".El\n"},
 };
 // clang-format on
 

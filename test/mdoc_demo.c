@@ -14,7 +14,8 @@ static const struct vantok_opt_doc demo_docs[] = {
     {"--port=%u",            NULL,   NULL                                                           },
     {"cache=%s",             "MODE", "How much to cache: none, auto or always! The default is auto."},
     {"--cache-directory=%s", "DIR",
-     "Where cached blocks are kept. .cache under the root if unset."                                },
+     "Where cached blocks are kept, a directory on a local disk with room for every block that "
+     "the cache may hold. .cache under the root if unset."                                          },
     {"-v",                   NULL,   "Say more? Every request is logged, as with -d."               },
     {"--verbose",            NULL,   NULL                                                           },
     {"x-%s",                 NULL,   "Dropped. 'x-' words are fstab's own."                         },

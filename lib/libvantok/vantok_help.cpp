@@ -180,6 +180,8 @@ void put_help_block(FILE *out, const char *heading, const vantok_opt_doc *docs, 
 
 // --- mdoc ---
 
+constexpr size_t mdoc_line_width = 80;
+
 // A word that mdoc would take for a macro ("Ar", "Ns") or a delimiter
 // (",", "(") when it stands alone on a macro line, so it needs "\&".
 bool needs_guard(string_view w) {
@@ -234,30 +236,50 @@ void put_mdoc_form(FILE *out, const form &f) {
     put_macro_arg(out, f.arg);
 }
 
-// The description as text lines, one sentence a line as mdoc wants: a
-// sentence ends in '.', '!' or '?' before a space. A line that would start
+// One word of a description as text, escaped: a line that would start
 // with '.' or '\'' would be a request, so it gets "\&"; a word that starts
-// with '-' names an option, whose dashes are minus signs.
+// with '-' names an option, whose dashes are minus signs. Returns its
+// bytes; writes it unless `out` is NULL, so that a word is measured as it
+// would be written.
+size_t put_text_word(FILE *out, string_view w, bool line_start) {
+    size_t n = 0;
+    auto emit = [&](string_view s) {
+        if (out) put(out, s);
+        n += s.size();
+    };
+    if (line_start && (w[0] == '.' || w[0] == '\'')) emit("\\&");
+    size_t i = 0;
+    for (; i < w.size() && w[i] == '-'; i++)
+        emit("\\-");
+    for (; i < w.size(); i++)
+        emit(w[i] == '\\' ? string_view("\\e") : w.substr(i, 1));
+    return n;
+}
+
+// The description as text lines, one sentence a line as mdoc wants (a
+// sentence ends in '.', '!' or '?' before a space), and a sentence longer
+// than a line broken at spaces, so that no line has more than
+// mdoc_line_width bytes, as mandoc -T lint wants; a single longer word
+// stands alone on its line, whole.
 void put_sentences(FILE *out, const char *text) {
-    size_t pos = 0;
-    bool line_start = true;
+    size_t pos = 0, at = 0; // bytes on the line so far
     for (string_view w = next_word(text, &pos); !w.empty(); w = next_word(text, &pos)) {
-        if (!line_start) std::putc(' ', out);
-        if (line_start && (w[0] == '.' || w[0] == '\'')) put(out, "\\&");
-        size_t i = 0;
-        for (; i < w.size() && w[i] == '-'; i++)
-            put(out, "\\-");
-        for (; i < w.size(); i++) {
-            if (w[i] == '\\')
-                put(out, "\\e");
-            else
-                std::putc(w[i], out);
+        if (at && at + 1 + put_text_word(nullptr, w, false) > mdoc_line_width) {
+            std::putc('\n', out);
+            at = 0;
         }
+        if (at) {
+            std::putc(' ', out);
+            at++;
+        }
+        at += put_text_word(out, w, at == 0);
         char last = w.back();
-        line_start = last == '.' || last == '!' || last == '?';
-        if (line_start) std::putc('\n', out);
+        if (last == '.' || last == '!' || last == '?') {
+            std::putc('\n', out);
+            at = 0;
+        }
     }
-    if (!line_start) std::putc('\n', out);
+    if (at) std::putc('\n', out);
 }
 
 const vantok_opt_doc no_docs[] = {VANTOK_OPT_DOC_END};

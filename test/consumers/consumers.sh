@@ -19,7 +19,7 @@ stage)
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake} \
         "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7 \
-        "$VANTOK_MANDIR"/man7/vantok-mount-options.7; do
+        "$VANTOK_MANDIR"/man7/vantok-mount-options.7 "$VANTOK_MANDIR"/man7/vantok_add_mdoc_fragment.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
     # `man NAME` finds a page for every function the library exports.
@@ -30,6 +30,10 @@ stage)
             man -M "$stage$VANTOK_MANDIR" -w "$f" >/dev/null 2>&1 || fail "man does not find $f"
         fi
     done
+    if command -v man >/dev/null; then
+        man -M "$stage$VANTOK_MANDIR" -w 7 vantok_add_mdoc_fragment >/dev/null 2>&1 ||
+            fail "man does not find vantok_add_mdoc_fragment(7)"
+    fi
     if [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ]; then
         [ -f "$stage$VANTOK_LIBDIR"/libvantok.a ] || fail "static library not installed"
     else
