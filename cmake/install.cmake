@@ -1,6 +1,6 @@
 # Install rules: the library, its headers under include/vantok, a CMake
-# package with the target vantok::vantok, vantok.pc, the manual pages, and
-# the example.
+# package with the target vantok::vantok, vantok.pc and the manual pages.
+# The example is a demonstration, built in the tree, never installed.
 include(CMakePackageConfigHelpers)
 
 set(VANTOK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantok)
@@ -63,7 +63,3 @@ configure_file(cmake/vantok.pc.in ${PROJECT_BINARY_DIR}/vantok.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantok.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(DIRECTORY man/man3 man/man7 DESTINATION ${CMAKE_INSTALL_MANDIR})
-
-if(VANTOK_BUILD_EXAMPLE)
-    install(TARGETS vantok_example RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()

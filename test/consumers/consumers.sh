@@ -3,12 +3,25 @@
 # Each step is one CTest test; "stage" installs the build tree into a
 # DESTDIR that the others build against. The environment gives the paths:
 # VANTOK_BUILD, VANTOK_SOURCE, VANTOK_WORK, VANTOK_PREFIX, VANTOK_LIBDIR,
-# VANTOK_INCLUDEDIR, VANTOK_MANDIR (the last four as installed, absolute).
+# VANTOK_INCLUDEDIR, VANTOK_MANDIR (these four as installed, absolute) and
+# VANTOK_VERSION.
 set -euo pipefail
 step=$1
 stage=$VANTOK_WORK/stage # DESTDIR staging of the configured prefix
 moved=$VANTOK_WORK/moved # the same, installed with --prefix elsewhere
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A client of the library's own version: it runs when the library that it
+# is linked with loads, and says which version that is.
+version_client() {
+    cat >"$VANTOK_WORK"/version.c <<'EOF'
+#include <fuse_common.h>
+#include <stdio.h>
+int main(void) {
+    return printf("%s\n", fuse_pkgversion()) > 0 ? 0 : 1;
+}
+EOF
+}
 
 case $step in
 stage)
@@ -18,7 +31,7 @@ stage)
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake} \
-        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7 \
+        "$VANTOK_MANDIR"/man7/vantok-options.7 \
         "$VANTOK_MANDIR"/man7/vantok-mount-options.7 "$VANTOK_MANDIR"/man7/vantok_add_mdoc_fragment.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
@@ -41,8 +54,18 @@ stage)
         [ -L "$stage$VANTOK_LIBDIR"/libvantok.so ] || fail "no libvantok.so link"
         [ -n "$so" ] || fail "no versioned libvantok.so"
     fi
-    "$stage$VANTOK_PREFIX"/bin/vantok_example --version | grep -q "^vantok version " ||
-        fail "installed example does not run"
+    # The example is built in the tree only: nothing goes into bin.
+    [ -z "$(ls -A "$stage$VANTOK_PREFIX"/bin 2>/dev/null)" ] ||
+        fail "installed into bin: $(ls "$stage$VANTOK_PREFIX"/bin)"
+    # The installed library runs: a client built against the staged headers
+    # and library, linked by the C++ driver, which brings what a static
+    # library needs.
+    version_client
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+        -c "$VANTOK_WORK"/version.c -o "$VANTOK_WORK"/version.o
+    c++ "$VANTOK_WORK"/version.o -L"$stage$VANTOK_LIBDIR" -lvantok -o "$VANTOK_WORK"/version
+    [ "$(LD_LIBRARY_PATH=$stage$VANTOK_LIBDIR "$VANTOK_WORK"/version)" = "$VANTOK_VERSION" ] ||
+        fail "the installed library does not run, or is not $VANTOK_VERSION"
     ;;
 pkg-config)
     # The .pc file finds its prefix from where it lies, so both the DESTDIR
@@ -61,8 +84,11 @@ pkg-config)
         case $flags in *"-L$lib/"*) ;; *) fail "the flags do not point into $lib" ;; esac
         # One version, from one place: the package's and the library's own.
         pc_version=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --modversion vantok)
-        lib_version=$(LD_LIBRARY_PATH=$lib "$stage$VANTOK_PREFIX"/bin/vantok_example --version |
-            sed -n 's/^vantok version //p')
+        version_client
+        # shellcheck disable=SC2086
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_WORK"/version.c $flags \
+            -o "$VANTOK_WORK"/version
+        lib_version=$(LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/version)
         [ "$pc_version" = "$lib_version" ] ||
             fail "vantok.pc says $pc_version, fuse_pkgversion() $lib_version"
         grep -q "set(PACKAGE_VERSION \"$pc_version\")" "$lib"/cmake/vantok/vantokConfigVersion.cmake ||
@@ -160,11 +186,13 @@ install-only)
         fail "the install preset does not configure without the test libraries"
     cmake --build "$dir/build" -j 2 >/dev/null || fail "the install preset does not build"
     cmake --install "$dir/build" --prefix "$dir/root" >/dev/null || fail "the install preset does not install"
-    for f in include/vantok/fuse.h share/man/man3/fuse_opt_parse.3 bin/vantok_example; do
+    for f in include/vantok/fuse.h share/man/man3/fuse_opt_parse.3; do
         [ -e "$dir/root/$f" ] || fail "install preset did not install $f"
     done
     ls "$dir"/root/lib*/libvantok.so* >/dev/null 2>&1 || fail "install preset did not install the library"
+    [ ! -e "$dir/root/bin" ] || fail "the install preset installed into bin: $(ls "$dir/root/bin")"
     [ ! -e "$dir/build/test" ] || fail "the install preset built the tests"
+    [ ! -e "$dir/build/example" ] || fail "the install preset built the example"
     echo "install-only: configured, built and installed without the test libraries"
     ;;
 *)
