@@ -99,6 +99,15 @@ pkg-config)
                 $flags -o "$VANTOK_WORK"/$client
             LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/$client
         done
+        # Every header as <fuse3/NAME.h>, from C and from C++, with the same flags.
+        fuse3=$VANTOK_SOURCE/test/consumers/fuse3_client.c
+        # shellcheck disable=SC2086
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$fuse3" $flags -o "$VANTOK_WORK"/fuse3_c
+        # shellcheck disable=SC2086
+        c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -x c++ "$fuse3" -x none $flags \
+            -o "$VANTOK_WORK"/fuse3_cxx
+        LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/fuse3_c
+        LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/fuse3_cxx
     done
     ;;
 find-package)
@@ -112,7 +121,9 @@ find-package)
         cmake -S "$VANTOK_SOURCE"/test/consumers/find_package -B "$VANTOK_WORK"/find_package \
             -DCMAKE_PREFIX_PATH="$root" >/dev/null
         cmake --build "$VANTOK_WORK"/find_package >/dev/null
-        LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/client
+        for client in client fuse3_c fuse3_cxx; do
+            LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/$client
+        done
         cmp "$VANTOK_WORK"/find_package/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
             fail "the installed vantok_add_mdoc_fragment wrote another fragment"
     done
@@ -121,14 +132,18 @@ subdirectory)
     cmake -S "$VANTOK_SOURCE"/test/consumers/subdir -B "$VANTOK_WORK"/subdir \
         -DVANTOK_SOURCE_DIR="$VANTOK_SOURCE" >/dev/null
     cmake --build "$VANTOK_WORK"/subdir >/dev/null
-    "$VANTOK_WORK"/subdir/client
+    for client in client fuse3_c fuse3_cxx; do
+        "$VANTOK_WORK"/subdir/$client
+    done
     cmp "$VANTOK_WORK"/subdir/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
         fail "vantok_add_mdoc_fragment from a source tree wrote another fragment"
     ;;
 headers)
     # Each installed header, included alone, in C and C++ before and after the
-    # checked rows, gives the parser and the macros of a table.
-    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h vantok.h; do
+    # checked rows, gives the parser and the macros of a table; so does each
+    # as <fuse3/NAME.h>.
+    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h vantok.h \
+        fuse3/fuse.h fuse3/fuse_opt.h fuse3/fuse_lowlevel.h fuse3/fuse_common.h fuse3/vantok.h; do
         cat >"$VANTOK_WORK"/one.c <<EOF
 #include <$h>
 static const struct fuse_opt table[] = {FUSE_OPT_KEY("-x ", 1), {"n=%u", 0, 0}, FUSE_OPT_END};
@@ -148,19 +163,28 @@ EOF
                 -fsyntax-only -x c++ "$VANTOK_WORK"/one.c || fail "$h alone as $std"
         done
     done
-    cat >"$VANTOK_WORK"/log.c <<EOF
-#include <fuse_log.h>
+    for h in fuse_log.h fuse3/fuse_log.h; do
+        cat >"$VANTOK_WORK"/log.c <<EOF
+#include <$h>
 int main(void) {
     fuse_set_log_func(0);
     fuse_log(FUSE_LOG_DEBUG, "%s", "");
     return 0;
 }
 EOF
-    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
-        -fsyntax-only "$VANTOK_WORK"/log.c || fail "fuse_log.h alone as c99"
-    c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
-        -fsyntax-only -x c++ "$VANTOK_WORK"/log.c || fail "fuse_log.h alone as c++11"
-    echo "headers: each compiles alone as C99, C11, C++11 and C++17"
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+            -fsyntax-only "$VANTOK_WORK"/log.c || fail "$h alone as c99"
+        c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+            -fsyntax-only -x c++ "$VANTOK_WORK"/log.c || fail "$h alone as c++11"
+    done
+    # The fuse3 headers forward to the others, and are no copies of them.
+    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h fuse_log.h vantok.h; do
+        f3=$stage$VANTOK_INCLUDEDIR/vantok/fuse3/$h
+        [ -e "$f3" ] || fail "not installed: fuse3/$h"
+        [ -L "$f3" ] || grep -qx "#include \"../$h\"" "$f3" || fail "fuse3/$h does not forward to $h"
+        ! cmp -s "$f3" "$stage$VANTOK_INCLUDEDIR/vantok/$h" || fail "fuse3/$h is a copy of $h"
+    done
+    echo "headers: each compiles alone as C99, C11, C++11 and C++17, also as <fuse3/NAME.h>"
     ;;
 exports)
     so=$VANTOK_BUILD/lib/libvantok/libvantok.so
@@ -186,7 +210,8 @@ install-only)
         fail "the install preset does not configure without the test libraries"
     cmake --build "$dir/build" -j 2 >/dev/null || fail "the install preset does not build"
     cmake --install "$dir/build" --prefix "$dir/root" >/dev/null || fail "the install preset does not install"
-    for f in include/vantok/fuse.h share/man/man3/fuse_opt_parse.3; do
+    for f in include/vantok/fuse.h include/vantok/fuse3/fuse.h share/man/man3/fuse_opt_parse.3 \
+        share/man/man7/vantok_add_mdoc_fragment.7; do
         [ -e "$dir/root/$f" ] || fail "install preset did not install $f"
     done
     ls "$dir"/root/lib*/libvantok.so* >/dev/null 2>&1 || fail "install preset did not install the library"
