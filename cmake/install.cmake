@@ -1,6 +1,7 @@
-# Install rules: the library, its headers under include/vantok, a CMake
-# package with the target vantok::vantok, vantok.pc, the manual pages, and
-# the example.
+# Install rules: the library, its headers under include/vantok (and their
+# forwarding headers under include/vantok/fuse3), a CMake package with the
+# target vantok::vantok, vantok.pc and the manual pages. The example is a
+# demonstration, built in the tree, never installed.
 include(CMakePackageConfigHelpers)
 
 set(VANTOK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vantok)
@@ -10,6 +11,7 @@ install(TARGETS vantok EXPORT vantokTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantok)
+install(FILES ${VANTOK_FUSE3_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantok/fuse3)
 install(EXPORT vantokTargets NAMESPACE vantok:: DESTINATION ${VANTOK_CMAKE_DIR})
 
 configure_package_config_file(cmake/vantokConfig.cmake.in
@@ -63,7 +65,3 @@ configure_file(cmake/vantok.pc.in ${PROJECT_BINARY_DIR}/vantok.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantok.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(DIRECTORY man/man3 man/man7 DESTINATION ${CMAKE_INSTALL_MANDIR})
-
-if(VANTOK_BUILD_EXAMPLE)
-    install(TARGETS vantok_example RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()

@@ -80,11 +80,15 @@ static int demo_proc(void *data, const char *arg, int key, struct fuse_args *out
     return -1;
 }
 
+/* The program's block, then the module's, in one column. */
 static void usage(const char *prog) {
+    const struct vantok_help_block blocks[] = {
+        {"demo options:",   demo_docs            },
+        {"vantok options:", vantok_cmdline_docs()},
+        {NULL,              NULL                 }
+    };
     printf("usage: %s [options] <mountpoint>\n\n", prog);
-    vantok_opt_help(stdout, "demo options:", demo_docs);
-    printf("\n");
-    fuse_cmdline_help();
+    vantok_opt_help_blocks(stdout, blocks);
 }
 
 int main(int argc, char *argv[]) {

@@ -295,22 +295,38 @@ inline void record_log(fuse_log_level, const char *fmt, va_list ap) {
 }
 
 // vantok_opt_check_args on `args` against `table` must say what the
-// reading `r` of the same list says: a line for each option and item that
-// no row and no module option matches, in order, each the unknown as
-// written (an item unescaped) and then a suggestion or nothing; and -1
-// exactly when there is one.
+// reading `r` of the same list says, in order: a line for each option and
+// item that no row and no module option matches, each the unknown as
+// written (an item unescaped) and then a suggestion or nothing; a line
+// for an empty first non-option, and one for each non-option after the
+// first; and -1 exactly when there is one.
 inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_opt *table) {
-    std::vector<std::string> expected;
+    struct line {
+        std::string text;
+        bool whole; // the whole line, else what it starts with
+    };
+    std::vector<line> expected;
+    const std::string *mount_point = nullptr;
     for (const event &e : r.events) {
-        if (e.k == nonopt) continue;
+        if (e.k == nonopt) {
+            if (mount_point)
+                expected.push_back({"fuse: extra argument '" + e.text + "' after '" + *mount_point +
+                                        "': only one mount point is taken\n",
+                                    true});
+            else if (e.text.empty())
+                expected.push_back({"fuse: the mount point is an empty string\n", true});
+            if (!mount_point) mount_point = &e.text;
+            continue;
+        }
         bool known = false;
         for (const fuse_opt *o = table; o && o->templ && !known; o++)
             known = matches(o->templ, e);
         for (const char *t : module_templates)
             known = known || matches(t, e);
         if (!known)
-            expected.push_back("fuse: unknown option '" + std::string(e.k == item ? "-o " : "") +
-                               e.text + "'");
+            expected.push_back(
+                {"fuse: unknown option '" + std::string(e.k == item ? "-o " : "") + e.text + "'",
+                 false});
     }
     const fuse_opt *const tables[] = {table, nullptr};
     std::vector<std::string> lines;
@@ -319,13 +335,17 @@ inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_o
     int rc = vantok_opt_check_args(&args, table ? tables : nullptr, nullptr);
     fuse_set_log_func(nullptr);
     log_lines() = nullptr;
-    check(rc == (expected.empty() ? 0 : -1), "check: -1 exactly when an option is unknown");
-    check(lines.size() == expected.size(), "check: one line per unknown");
+    check(rc == (expected.empty() ? 0 : -1), "check: -1 exactly when something is wrong");
+    check(lines.size() == expected.size(), "check: one line per fault");
     const std::string hint = "; did you mean '", end = "'?\n";
     for (size_t i = 0; i < lines.size(); i++) {
-        const std::string &l = lines[i];
-        check(l.compare(0, expected[i].size(), expected[i]) == 0, "check: the unknown, in order");
-        std::string rest = l.substr(expected[i].size());
+        const std::string &l = lines[i], &want = expected[i].text;
+        if (expected[i].whole) {
+            check(l == want, "check: the mount point's fault, in order");
+            continue;
+        }
+        check(l.compare(0, want.size(), want) == 0, "check: the unknown, in order");
+        std::string rest = l.substr(want.size());
         check(rest == "\n" || (rest.compare(0, hint.size(), hint) == 0 &&
                                rest.size() > hint.size() + end.size() &&
                                rest.compare(rest.size() - end.size(), end.size(), end) == 0),

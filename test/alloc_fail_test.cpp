@@ -448,6 +448,7 @@ TEST_P(AllocFail, CheckArgsSurvivesEveryAllocationFailure) {
     bool persistent = GetParam();
     const std::string long_item = "rooot=" + std::string(400, 'a');
     const std::string long_known = "root=" + std::string(300, 'b');
+    const std::string long_bundle = "-" + std::string(100, 'f'); // "-f -f ..." is 299 bytes
     const fuse_opt *const tables[] = {mirror_opts, nullptr};
     const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
     struct line_case {
@@ -458,6 +459,7 @@ TEST_P(AllocFail, CheckArgsSurvivesEveryAllocationFailure) {
         {{"myfs", "-o", "uidd=5,ro,allow_other", "--zzzzz", "-r", "/a", "/mnt"}, false},
         {{"myfs", "-o", "ro", "-o", long_item.c_str(), "-ouidd=1"},              true },
         {{"myfs", "-o", long_known.c_str(), "-o", long_item.c_str(), "-v"},      true },
+        {{"myfs", "-fd", long_bundle.c_str(), "/mnt", "/mnt2"},                  true },
     };
     for (const line_case &c : lines) {
         strings base;

@@ -87,7 +87,8 @@ const check_case cases[] = {
     {"value_form_without_value", config, {}, {"myfs", "--config"}, -1,
      {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
     {"config_apart_names_config", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"}, -1,
-     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+      "fuse: extra argument '/mnt/m' after '/etc/m.conf': only one mount point is taken\n"}},
     {"users_own_value", config, {}, {"myfs", "-o", "blocksize=1M"}, -1,
      {"fuse: unknown option '-o blocksize=1M'; did you mean '-o blockSize=1M'?\n"}},
     {"empty_value_is_none", mirror, {}, {"myfs", "-o", "uidd="}, -1,
@@ -156,9 +157,14 @@ const check_case cases[] = {
     {"pass_when_nearest", {}, mount, {"myfs", "-o", "noatim"}, -1,
      {"fuse: unknown option '-o noatim'; did you mean '-o noatime'?\n"}},
 
-    // The mount helper's rows are known but never offered.
-    {"helper_row_not_suggested", helper, {}, {"myfs", "-o", "nofial"}, -1,
-     {"fuse: unknown option '-o nofial'\n"}},
+    // The mount helper's rows are offered as any other row: a typo in
+    // nofail is the one that stops a boot.
+    {"helper_row_suggested", helper, {}, {"myfs", "-o", "nofial"}, -1,
+     {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
+    {"helper_row_suggested_with_dashes", helper, {}, {"myfs", "-o", "_netdevv"}, -1,
+     {"fuse: unknown option '-o _netdevv'; did you mean '-o _netdev'?\n"}},
+    {"helper_prefix_row_suggested", helper, {}, {"myfs", "-o", "commnet=foo"}, -1,
+     {"fuse: unknown option '-o commnet=foo'; did you mean '-o comment=foo'?\n"}},
     {"same_word_kept_is_suggested", std::vector<const fuse_opt *>{keep_nofail}, {},
      {"myfs", "-o", "nofial"}, -1,
      {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
@@ -177,11 +183,65 @@ const check_case cases[] = {
     {"pass_whole_option_suggested", {}, std::vector<const char *>{"--trace"}, {"myfs", "--traec"},
      -1, {"fuse: unknown option '--traec'; did you mean '--trace'?\n"}},
 
-    // What is not judged.
-    {"after_separator", mirror, {}, {"myfs", "-v", "/mnt", "--", "--zzzzz", "-o", "zz"}, 0, {}},
-    {"nonoptions", mirror, {}, {"myfs", "/mnt", "-", "", "x=y"}, 0, {}},
+    // What is not judged as an option.
+    {"after_separator", mirror, {}, {"myfs", "-v", "--", "--zzzzz"}, 0, {}},
     {"only_before_separator", mirror, {}, {"myfs", "--zzzzz", "--", "--more"}, -1,
      {"fuse: unknown option '--zzzzz'\n"}},
+
+    // The non-options: one mount point, not empty, before "--" or after.
+    {"one_mount_point", mirror, {}, {"myfs", "-v", "/mnt", "-o", "ro"}, 0, {}},
+    {"dash_is_a_mount_point", mirror, {}, {"myfs", "-"}, 0, {}},
+    {"source_first", mirror, {}, {"tagfs", "tagserver", "/mnt/t"}, -1,
+     {"fuse: extra argument '/mnt/t' after 'tagserver': only one mount point is taken\n"}},
+    {"every_extra_after_the_first", mirror, {}, {"myfs", "/mnt", "-", "", "x=y"}, -1,
+     {"fuse: extra argument '-' after '/mnt': only one mount point is taken\n",
+      "fuse: extra argument '' after '/mnt': only one mount point is taken\n",
+      "fuse: extra argument 'x=y' after '/mnt': only one mount point is taken\n"}},
+    {"extra_after_separator", mirror, {}, {"myfs", "-v", "/mnt", "--", "--zzzzz", "-o"}, -1,
+     {"fuse: extra argument '--zzzzz' after '/mnt': only one mount point is taken\n",
+      "fuse: extra argument '-o' after '/mnt': only one mount point is taken\n"}},
+    {"second_separator_is_a_non_option", mirror, {}, {"myfs", "--", "--", "/mnt"}, -1,
+     {"fuse: extra argument '/mnt' after '--': only one mount point is taken\n"}},
+    {"empty_mount_point", mirror, {}, {"myfs", "-v", ""}, -1,
+     {"fuse: the mount point is an empty string\n"}},
+    {"empty_after_separator", mirror, {}, {"myfs", "--", ""}, -1,
+     {"fuse: the mount point is an empty string\n"}},
+    {"empty_then_another", mirror, {}, {"myfs", "", "/mnt"}, -1,
+     {"fuse: the mount point is an empty string\n",
+      "fuse: extra argument '/mnt' after '': only one mount point is taken\n"}},
+    {"options_and_mount_points_in_order", mirror, {}, {"myfs", "/a", "--zzzzz", "/b", "-o", "qqqqq"},
+     -1,
+     {"fuse: unknown option '--zzzzz'\n",
+      "fuse: extra argument '/b' after '/a': only one mount point is taken\n",
+      "fuse: unknown option '-o qqqqq'\n"}},
+    {"taken_values_are_no_mount_points", mirror, {}, {"myfs", "-r", "/srv", "-u", "", "/mnt"}, 0, {}},
+
+    // Short flags are not bundled: each letter a known flag, they are
+    // offered apart, in place of a near name.
+    {"bundled_module_flags", {}, {}, {"myfs", "-fd"}, -1,
+     {"fuse: unknown option '-fd'; did you mean '-f -d'?\n"}},
+    {"bundled_table_flag", mirror, {}, {"myfs", "-vf"}, -1,
+     {"fuse: unknown option '-vf'; did you mean '-v -f'?\n"}},
+    {"bundled_four", mirror, {}, {"myfs", "-fdsh"}, -1,
+     {"fuse: unknown option '-fdsh'; did you mean '-f -d -s -h'?\n"}},
+    {"bundled_repeat", {}, {}, {"myfs", "-dd"}, -1,
+     {"fuse: unknown option '-dd'; did you mean '-d -d'?\n"}},
+    {"bundled_pass_flag", {}, std::vector<const char *>{"-j"}, {"myfs", "-jV"}, -1,
+     {"fuse: unknown option '-jV'; did you mean '-j -V'?\n"}},
+    {"bundle_with_unknown_letter", {}, {}, {"myfs", "-fx"}, -1,
+     {"fuse: unknown option '-fx'\n"}},
+    {"bundle_with_valued_letter", mirror, {}, {"myfs", "-fq"}, -1,
+     {"fuse: unknown option '-fq'\n"}},
+    {"o_is_never_a_flag", mirror, std::vector<const char *>{"-o"}, {"myfs", "-fv", "-vo"}, -1,
+     {"fuse: unknown option '-fv'; did you mean '-f -v'?\n",
+      "fuse: unknown option '-vo'\n"}},
+    {"bundle_of_letters_only", {}, {}, {"myfs", "-f1", "-f-d", "--fd"}, -1,
+     {"fuse: unknown option '-f1'\n", "fuse: unknown option '-f-d'\n",
+      "fuse: unknown option '--fd'\n"}},
+    {"one_letter_is_no_bundle", {}, {}, {"myfs", "-x"}, -1,
+     {"fuse: unknown option '-x'\n"}},
+    {"case_counts_in_a_bundle", {}, {}, {"myfs", "-fD"}, -1,
+     {"fuse: unknown option '-fD'\n"}},
     {"next_argument_values", mirror, {},
      {"myfs", "-r", "--zzzzz", "-q", "-x", "-l", "-o", "-u", "--", "-p", "22", "/mnt"}, 0, {}},
     {"joined_value_leaves_next", mirror, {}, {"myfs", "-r/a", "--zzzzz"}, -1,
@@ -248,25 +308,132 @@ struct lists {
 
 class CheckArgsTable : public testing::TestWithParam<check_case> {};
 
+// Without docs, or with docs that hide nothing, the check with docs is
+// the check without them.
 TEST_P(CheckArgsTable, JudgesAndSuggests) {
     const check_case &tc = GetParam();
-    caller_args in(tc.argv);
-    lists l(tc.t, tc.pass);
-    int rc = 0;
-    strings lines = logged([&] { rc = vantok_opt_check_args(&in.args, l.tables, l.pass); });
-    EXPECT_EQ(rc, tc.result);
-    EXPECT_EQ(lines, tc.lines);
-    in.expect_untouched();
-    EXPECT_EQ(in.args.argv, in.ptrs.data());
-    EXPECT_EQ(in.args.argc, int(tc.argv.size()));
+    const vantok_opt_doc shown[] = {
+        {"-v",        nullptr, "say more"},
+        {"--verbose", nullptr, nullptr   },
+        VANTOK_OPT_DOC_END,
+    };
+    const vantok_opt_doc *const no_docs[] = {nullptr}, *const shown_docs[] = {shown, nullptr};
+    for (const vantok_opt_doc *const *docs :
+         {(const vantok_opt_doc *const *)nullptr, no_docs, shown_docs}) {
+        for (bool with_docs : {false, true}) {
+            if (!with_docs && docs) continue;
+            caller_args in(tc.argv);
+            lists l(tc.t, tc.pass);
+            int rc = 0;
+            strings lines = logged([&] {
+                rc = with_docs ? vantok_opt_check_args_with_docs(&in.args, l.tables, docs, l.pass)
+                               : vantok_opt_check_args(&in.args, l.tables, l.pass);
+            });
+            EXPECT_EQ(rc, tc.result) << with_docs;
+            EXPECT_EQ(lines, tc.lines) << with_docs;
+            in.expect_untouched();
+            EXPECT_EQ(in.args.argv, in.ptrs.data());
+            EXPECT_EQ(in.args.argc, int(tc.argv.size()));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CheckArgs, CheckArgsTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// What the docs change: a hidden entry's templates, its own and those
+// of the rows that join it, are known but never offered.
+// clang-format off
+const fuse_opt tagfs_opts[] = {
+    FUSE_OPT_KEY("--debug-tags",    FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("legacy_xattr",    FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("legacy_xattrs",   FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("--internal=%u",   FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("-k %u",           FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("--tags=%s",       FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("-x",              FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_END,
+};
+const vantok_opt_doc tagfs_docs[] = {
+    {"--tags=%s",     "LIST",  "tags to show"},
+    {"--debug-tags",  nullptr, ""},
+    {"legacy_xattr",  nullptr, ""},
+    {"legacy_xattrs", nullptr, "keep the old attribute names"},
+    {"--internal=%u", "N",     ""},
+    {"-k %u",         nullptr, nullptr},
+    {"-x",            nullptr, ""},
+    VANTOK_OPT_DOC_END,
+};
+// A second list: hidden there is hidden too, and a doc of a template no
+// table has knows nothing.
+const vantok_opt_doc extra_docs[] = {
+    {"--ghost", nullptr, "not in any table"},
+    {"cache=%s", "MODE", ""},
+    VANTOK_OPT_DOC_END,
+};
+// clang-format on
+
+struct docs_case {
+    const char *name;
+    std::vector<const char *> argv;
+    int result;
+    strings lines;        // with the docs
+    strings without_docs; // from vantok_opt_check_args
+};
+
+// clang-format off
+const docs_case hidden_cases[] = {
+    {"hidden_by_own_help", {"tagfs", "--debug-tag"}, -1,
+     {"fuse: unknown option '--debug-tag'\n"},
+     {"fuse: unknown option '--debug-tag'; did you mean '--debug-tags'?\n"}},
+    {"hidden_nearest_gives_way", {"tagfs", "-o", "legacy_xatr"}, -1,
+     {"fuse: unknown option '-o legacy_xatr'; did you mean '-o legacy_xattrs'?\n"},
+     {"fuse: unknown option '-o legacy_xatr'; did you mean '-o legacy_xattr'?\n"}},
+    {"hidden_by_the_entry_joined", {"tagfs", "--k"}, -1,
+     {"fuse: unknown option '--k'\n"},
+     {"fuse: unknown option '--k'; did you mean '-k VALUE'?\n"}},
+    {"hidden_entry_itself", {"tagfs", "--internl=3"}, -1,
+     {"fuse: unknown option '--internl=3'\n"},
+     {"fuse: unknown option '--internl=3'; did you mean '--internal=3'?\n"}},
+    {"shown_entry_offered", {"tagfs", "--tag=a"}, -1,
+     {"fuse: unknown option '--tag=a'; did you mean '--tags=a'?\n"},
+     {"fuse: unknown option '--tag=a'; did you mean '--tags=a'?\n"}},
+    {"hidden_still_known", {"tagfs", "--debug-tags", "-o", "legacy_xattr", "-k", "1", "--internal=2"},
+     0, {}, {}},
+    {"hidden_flag_is_no_bundle", {"tagfs", "-fx"}, -1,
+     {"fuse: unknown option '-fx'\n"},
+     {"fuse: unknown option '-fx'; did you mean '-f -x'?\n"}},
+    {"docs_know_nothing", {"tagfs", "--ghost"}, -1,
+     {"fuse: unknown option '--ghost'\n"},
+     {"fuse: unknown option '--ghost'\n"}},
+    {"hidden_in_second_list", {"tagfs", "-o", "cahce=none"}, -1,
+     {"fuse: unknown option '-o cahce=none'\n"},
+     {"fuse: unknown option '-o cahce=none'; did you mean '-o cache=none'?\n"}},
+};
+// clang-format on
+
+TEST(CheckArgsWithDocs, HiddenEntriesAreKnownButNeverOffered) {
+    const fuse_opt cache_opts[] = {FUSE_OPT_KEY("cache=%s", KEY_CACHE), FUSE_OPT_END};
+    const fuse_opt *const tables[] = {tagfs_opts, cache_opts, nullptr};
+    const vantok_opt_doc *const docs[] = {tagfs_docs, extra_docs, nullptr};
+    for (const docs_case &c : hidden_cases) {
+        caller_args in(c.argv);
+        int rc = 0;
+        strings lines =
+            logged([&] { rc = vantok_opt_check_args_with_docs(&in.args, tables, docs, nullptr); });
+        EXPECT_EQ(rc, c.result) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        strings plain = logged([&] { rc = vantok_opt_check_args(&in.args, tables, nullptr); });
+        EXPECT_EQ(rc, c.result) << c.name;
+        EXPECT_EQ(plain, c.without_docs) << c.name;
+        in.expect_untouched();
+    }
+}
+
 TEST(CheckArgs, NullAndEmptyLists) {
     strings lines = logged([] {
         EXPECT_EQ(vantok_opt_check_args(nullptr, nullptr, nullptr), -1);
+        EXPECT_EQ(vantok_opt_check_args_with_docs(nullptr, nullptr, nullptr, nullptr), -1);
         fuse_args none = FUSE_ARGS_INIT(0, nullptr);
         EXPECT_EQ(vantok_opt_check_args(&none, nullptr, nullptr), 0);
         char *argv[] = {nullptr};
@@ -388,8 +555,11 @@ TEST(CheckArgsStartUp, NamesTheOptionBeforeTheMountPoint) {
         EXPECT_EQ(fuse_parse_cmdline(&in.args, &opts), -1);
         std::free(opts.mountpoint);
     });
-    EXPECT_EQ(lines, (strings{"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
-                              "fuse: invalid argument: /mnt/m\n"}));
+    EXPECT_EQ(lines,
+              (strings{"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+                       "fuse: extra argument '/mnt/m' after '/etc/m.conf': only one mount point "
+                       "is taken\n",
+                       "fuse: invalid argument: /mnt/m\n"}));
     fuse_opt_free_args(&in.args);
 }
 

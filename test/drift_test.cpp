@@ -1,6 +1,7 @@
 // drift_test.cpp - the drift check between a table and its docs: the
-// messages it logs, case by case, the same verdict from the compile-time
-// check, and constexpr tables that it accepts when they are compiled.
+// messages it logs, case by case, the same verdict from vantok::documented
+// at run time, and constexpr tables that it accepts when they are
+// compiled.
 
 #include "test_support.h"
 
@@ -148,13 +149,25 @@ constexpr vantok_opt_doc myfs_docs[] = {
 
 static_assert(vantok::documented(myfs_opts, myfs_docs), "every row of myfs_opts has its help");
 
-// The same tables with one row left out either way, judged when compiled.
+// The same tables with one row left out either way. Compiled, they stop
+// the compile (test/compile_fail/bad_docs.cpp); at run time the check
+// says false, as vantok_opt_check_docs does.
 constexpr vantok_opt_doc myfs_docs_short[] = {
     {"uid=%u", "N", "owner of every file"},
     VANTOK_OPT_DOC_END,
 };
-static_assert(!vantok::documented(myfs_opts, myfs_docs_short));
-static_assert(!vantok::documented(myfs_opts + 1, myfs_docs));
+
+TEST(Drift, CompiledFaultyTableIsFalseAtRunTime) {
+    bool short_docs = vantok::documented(myfs_opts, myfs_docs_short);
+    bool short_table = vantok::documented(myfs_opts + 1, myfs_docs);
+    EXPECT_FALSE(short_docs);
+    EXPECT_FALSE(short_table);
+    logged.clear();
+    fuse_set_log_func(record);
+    EXPECT_EQ(vantok_opt_check_docs(myfs_opts + 1, myfs_docs), -1);
+    fuse_set_log_func(nullptr);
+    EXPECT_EQ(logged, strings{"fuse: help names 'uid=%u', which is not in the table\n"});
+}
 
 TEST(Drift, CompiledTableChecksAtRunTimeToo) {
     logged.clear();

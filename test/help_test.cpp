@@ -42,6 +42,8 @@ const std::string long_word =
     "/usr/share/doc/myfs/examples/configuration/for/a/mount/with/many/options.conf";
 const std::string see_long_word = "see " + long_word + " for details";
 const std::string long_word_first = long_word + " then more";
+const std::string longer_than_a_line = long_word + long_word; // 154 bytes
+const std::string see_longer = "See " + longer_than_a_line + " for details.";
 
 using writer = int (*)(FILE *, const char *heading, const vantok_opt_doc *);
 
@@ -180,6 +182,19 @@ TEST(Help, LinesUpWithTheCommandLineHelp) {
     EXPECT_EQ(w.text, capture([] { fuse_cmdline_help(); }).out);
 }
 
+// The module's own docs give fuse_cmdline_help's text, with help and
+// version at its head.
+TEST(Help, CommandLineDocsAreTheCommandLineHelp) {
+    written w = to_memory(
+        [](FILE *f) { return vantok_opt_help(f, "vantok options:", vantok_cmdline_docs()); });
+    EXPECT_EQ(w.rc, 0);
+    std::string expected = capture([] { fuse_cmdline_help(); }).out;
+    expected.insert(expected.find('\n') + 1, "    -h, --help      print help\n"
+                                             "    -V, --version   print version\n");
+    EXPECT_EQ(w.text, expected);
+    EXPECT_EQ(vantok_cmdline_docs(), vantok_cmdline_docs());
+}
+
 TEST(Help, NullDocsWriteTheHeadingAlone) {
     written w = to_memory([](FILE *f) { return vantok_opt_help(f, "myfs options:", nullptr); });
     EXPECT_EQ(w.rc, 0);
@@ -259,6 +274,36 @@ const doc_case mdoc_cases[] = {
      ".It Fl t Ar SECONDS\n"
      "Wait.\n"
      ".El\n"},
+    // A sentence longer than a line is broken at spaces, each line at
+    // most 80 bytes as written, escapes included; a line that starts
+    // with '.' is guarded there too.
+    {"long_sentences_broken", mdoc, nullptr,
+     {{"-k", nullptr, "Keep this many blocks of every file in memory so that each read of the same "
+                      "part is served without asking the server again, at a cost of memory that "
+                      "stays taken until the mount ends"},
+      {"-i", nullptr, "Implies --foreground and --debug and --single-threaded, and writes "
+                      "C:\\logs\\myfs as -the- log and also the "
+                      "--trace-file-of-every-request-path too. Cached blocks are kept in the "
+                      "directory given here or, when it is unset, in .cache under the root"}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl k\n"
+     "Keep this many blocks of every file in memory so that each read of the same part\n"
+     "is served without asking the server again, at a cost of memory that stays taken\n"
+     "until the mount ends\n"
+     ".It Fl i\n"
+     "Implies \\-\\-foreground and \\-\\-debug and \\-\\-single-threaded, and writes\n"
+     "C:\\elogs\\emyfs as \\-the- log and also the \\-\\-trace-file-of-every-request-path\n"
+     "too.\n"
+     "Cached blocks are kept in the directory given here or, when it is unset, in\n"
+     "\\&.cache under the root\n"
+     ".El\n"},
+    {"word_longer_than_a_line_stays_whole", mdoc, nullptr,
+     {{"-x", nullptr, see_longer.c_str()}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl x\n"
+     "See\n" + longer_than_a_line + "\n"
+     "for details.\n"
+     ".El\n"},
 };
 // clang-format on
 
@@ -280,6 +325,124 @@ auto case_name = [](const auto &info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Help, Docs, testing::ValuesIn(help_cases), case_name);
 INSTANTIATE_TEST_SUITE_P(Mdoc, Docs, testing::ValuesIn(mdoc_cases), case_name);
 
+using blocks = std::vector<vantok_help_block>;
+
+struct blocks_case {
+    const char *name;
+    blocks list; // without the block that ends it
+    std::string expected;
+};
+
+const vantok_opt_doc program_docs[] = {
+    {"uid=%u",    "N",     "owner of every file"       },
+    {"-p %u",     "PORT",  "port of the control socket"},
+    {"--port=%u", nullptr, nullptr                     },
+    VANTOK_OPT_DOC_END,
+};
+const vantok_opt_doc short_docs[] = {
+    {"-v",                             nullptr, "say more"                    },
+    {"--internal-knob=%u",             "N",     ""                            },
+    {"--cache-directory-of-blocks=%s", "DIR",   "where cached blocks are kept"},
+    VANTOK_OPT_DOC_END,
+};
+const vantok_opt_doc empty_docs[] = {VANTOK_OPT_DOC_END};
+
+// clang-format off
+const blocks_case blocks_cases[] = {
+    // The module's block lines up with the program's wider one.
+    {"program_then_module",
+     {{"myfs options:", program_docs}, {"vantok options:", vantok_cmdline_docs()}},
+     "myfs options:\n"
+     "    -o uid=N              owner of every file\n"
+     "    -p PORT, --port=PORT  port of the control socket\n"
+     "vantok options:\n"
+     "    -h, --help            print help\n"
+     "    -V, --version         print version\n"
+     "    -d, -o debug          enable debug output, implies -f\n"
+     "    -f                    foreground mode\n"
+     "    -s                    single threaded mode (always enabled for now)\n"
+     "    -o fsname=NAME        explicitly set the name of the file system\n"},
+    // A later block's forms set the column of an earlier one; hidden
+    // entries and forms too wide to stand beside count for none.
+    {"later_block_sets_the_column",
+     {{nullptr, short_docs}, {"myfs options:", program_docs}},
+     "    -v                    say more\n"
+     "    --cache-directory-of-blocks=DIR\n"
+     "                          where cached blocks are kept\n"
+     "myfs options:\n"
+     "    -o uid=N              owner of every file\n"
+     "    -p PORT, --port=PORT  port of the control socket\n"},
+    {"short_blocks_keep_the_command_line_column",
+     {{"short:", short_docs}, {nullptr, empty_docs}, {"empty:", empty_docs}},
+     "short:\n"
+     "    -v              say more\n"
+     "    --cache-directory-of-blocks=DIR\n"
+     "                    where cached blocks are kept\n"
+     "empty:\n"},
+    {"one_block_is_vantok_opt_help", {{"myfs options:", program_docs}},
+     "myfs options:\n"
+     "    -o uid=N              owner of every file\n"
+     "    -p PORT, --port=PORT  port of the control socket\n"},
+    {"no_blocks", {}, ""},
+};
+// clang-format on
+
+void PrintTo(const blocks_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HelpBlocks : public testing::TestWithParam<blocks_case> {};
+
+TEST_P(HelpBlocks, WriteEveryBlockInOneColumn) {
+    const blocks_case &c = GetParam();
+    blocks list = c.list;
+    list.push_back({"never written", nullptr});
+    list.push_back({"after the end", program_docs});
+    written w = to_memory([&](FILE *f) { return vantok_opt_help_blocks(f, list.data()); });
+    EXPECT_EQ(w.rc, 0);
+    EXPECT_EQ(w.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Help, HelpBlocks, testing::ValuesIn(blocks_cases), case_name);
+
+TEST(HelpBlocks, OneBlockIsWhatVantokOptHelpWrites) {
+    for (const doc_case &c : help_cases) {
+        docs rows = ended(c.rows);
+        const vantok_help_block one[] = {
+            {c.heading, rows.data()},
+            {nullptr,   nullptr    }
+        };
+        written alone =
+            to_memory([&](FILE *f) { return vantok_opt_help(f, c.heading, rows.data()); });
+        written block = to_memory([&](FILE *f) { return vantok_opt_help_blocks(f, one); });
+        EXPECT_EQ(block.rc, 0) << c.name;
+        EXPECT_EQ(block.text, alone.text) << c.name;
+    }
+    written none = to_memory([](FILE *f) { return vantok_opt_help_blocks(f, nullptr); });
+    EXPECT_EQ(none.rc, 0);
+    EXPECT_EQ(none.text, "");
+}
+
+// The module's entries for a page.
+TEST(Mdoc, CommandLineDocs) {
+    written w = to_memory([](FILE *f) { return vantok_opt_mdoc(f, vantok_cmdline_docs()); });
+    EXPECT_EQ(w.rc, 0);
+    EXPECT_EQ(w.text, ".Bl -tag -width Ds\n"
+                      ".It Fl h , Fl \\-help\n"
+                      "print help\n"
+                      ".It Fl V , Fl \\-version\n"
+                      "print version\n"
+                      ".It Fl d , Fl o Cm debug\n"
+                      "enable debug output, implies \\-f\n"
+                      ".It Fl f\n"
+                      "foreground mode\n"
+                      ".It Fl s\n"
+                      "single threaded mode (always enabled for now)\n"
+                      ".It Fl o Cm fsname Ns = Ns Ar NAME\n"
+                      "explicitly set the name of the file system\n"
+                      ".El\n");
+}
+
 // Both flush and then look at the stream's error state, so a write that
 // fails in stdio's buffer is still seen.
 TEST(HelpAndMdoc, StreamThatCannotBeWrittenGivesMinusOne) {
@@ -291,9 +454,16 @@ TEST(HelpAndMdoc, StreamThatCannotBeWrittenGivesMinusOne) {
     EXPECT_EQ(vantok_opt_help(full, "myfs options:", rows.data()), -1);
     std::clearerr(full);
     EXPECT_EQ(vantok_opt_mdoc(full, rows.data()), -1);
+    std::clearerr(full);
+    const vantok_help_block list[] = {
+        {"myfs options:", rows.data()},
+        {nullptr,         nullptr    }
+    };
+    EXPECT_EQ(vantok_opt_help_blocks(full, list), -1);
     std::fclose(full);
     EXPECT_EQ(vantok_opt_help(nullptr, "myfs options:", rows.data()), -1);
     EXPECT_EQ(vantok_opt_mdoc(nullptr, rows.data()), -1);
+    EXPECT_EQ(vantok_opt_help_blocks(nullptr, list), -1);
 }
 
 } // namespace

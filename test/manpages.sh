@@ -2,7 +2,7 @@
 # manpages.sh SOURCE_DIR - the manual pages: every function that a public
 # header exports has a section-3 page (its own, or a .so link to the page
 # it shares), every link and cross-reference to vantok's pages resolves,
-# and mandoc finds nothing to warn about.
+# and mandoc -T lint finds nothing at its default level.
 set -uo pipefail
 src=$1
 man=$src/man
@@ -39,10 +39,11 @@ done
 
 if command -v mandoc >/dev/null; then
     # .so link pages are left out: mandoc calls .so fragile, and the check
-    # above resolves them.
+    # above resolves them, as it does the references to vantok's pages.
     pages=$(grep -L '^\.so ' "$man"/man3/*.3 "$man"/man7/*.7)
     # shellcheck disable=SC2086
-    out=$(mandoc -T lint -W warning $pages 2>&1) || fail "mandoc -T lint:
+    out=$(bash "$(dirname "$0")"/mandoc_lint.sh $pages)
+    [ -z "$out" ] || fail "mandoc -T lint:
 $out"
 else
     echo "mandoc is not installed: pages not linted"

@@ -2,8 +2,9 @@
 # mdoc_fragment.sh FRAGMENT PAGE TEMPLATE - the fragment that the build
 # wrote from mdoc_demo.c, and the page it wrote from TEMPLATE, a minimal
 # page: the page is the template with the fragment in place of its
-# @VANTOK_OPTIONS@ line, mandoc finds nothing in it to warn about, and it
-# shows every form and description, and no hidden entry.
+# @VANTOK_OPTIONS@ line, mandoc -T lint finds nothing in it at its default
+# level, and it shows every form and description of both lists, the
+# program's and the module's, and no hidden entry.
 set -uo pipefail
 fragment=$1 page=$2 template=$3
 command -v mandoc >/dev/null || { echo "mandoc is not installed: fragment not checked"; exit 77; }
@@ -15,7 +16,8 @@ expected_page=$(sed -e "/^@VANTOK_OPTIONS@\$/{r $fragment" -e 'd}' "$template")
     exit 1
 }
 failed=0
-out=$(mandoc -T lint -W warning "$page" 2>&1) || { echo "FAIL: mandoc -T lint:"; echo "$out"; failed=1; }
+out=$(bash "$(dirname "$0")"/mandoc_lint.sh "$page")
+[ -z "$out" ] || { echo "FAIL: mandoc -T lint:"; echo "$out"; failed=1; }
 # The text without overstriking, on one line with single spaces, so that
 # a description wrapped by the renderer still reads as written.
 text=$(mandoc -T ascii "$page" | sed 's/.\x08//g' | tr -s ' \n' '  ')
@@ -34,7 +36,7 @@ Port of the control socket.
 -o cache=MODE
 How much to cache: none, auto or always! The default is auto.
 --cache-directory=DIR
-Where cached blocks are kept. .cache under the root if unset.
+Where cached blocks are kept, a directory on a local disk with room for every block that the cache may hold. .cache under the root if unset.
 -v, --verbose
 Say more? Every request is logged, as with -d.
 -o direct_io[=BOOL]
@@ -43,6 +45,16 @@ Bypass the page cache.
 How much to log.
 -o x-VALUE
 Dropped. 'x-' words are fstab's own.
+-h, --help
+print help
+-V, --version
+print version
+-d, -o debug
+enable debug output, implies -f
+-f foreground mode
+-s single threaded mode (always enabled for now)
+-o fsname=NAME
+explicitly set the name of the file system
 WANT
 case $text in *internal*) echo "FAIL: the hidden --internal is shown"; failed=1 ;; esac
 [ "$failed" -eq 0 ] && echo "fragment: lint clean, every form and description shown"

@@ -48,6 +48,28 @@ VANTOK_EXPORT int vantok_opt_help(FILE *out, const char *heading,
  * roff; nothing when no entry is shown. Returns as vantok_opt_help. */
 VANTOK_EXPORT int vantok_opt_mdoc(FILE *out, const struct vantok_opt_doc *docs);
 
+/* One block of a help text: its heading line (none when NULL) and its
+ * docs. A list of blocks ends with one whose `docs` is NULL. */
+struct vantok_help_block {
+    const char *heading;
+    const struct vantok_opt_doc *docs;
+};
+
+/* Writes each block of `blocks` as vantok_opt_help writes one list, one
+ * after the other with nothing between them, and every description of
+ * every block in one column, worked out over all their entries as
+ * vantok_opt_help works it out over one list; so the blocks line up.
+ * NULL `blocks` is an empty list. Returns as vantok_opt_help. */
+VANTOK_EXPORT int vantok_opt_help_blocks(FILE *out, const struct vantok_help_block *blocks);
+
+/* The docs of fuse_parse_cmdline's own options: -h/--help, -V/--version,
+ * -d/-o debug, -f, -s and -o fsname=NAME, with fuse_cmdline_help's
+ * descriptions, for a block of vantok_opt_help_blocks or for
+ * vantok_opt_mdoc. A static list, never to be freed. They document the
+ * module's table, not a program's: the drift check of a program's table
+ * wants only its own rows. */
+VANTOK_EXPORT const struct vantok_opt_doc *vantok_cmdline_docs(void);
+
 /* Returns 0 when every template of `opts` has a doc row and every doc row
  * names a template of `opts`; otherwise logs one message per fault and
  * returns -1: "fuse: option 'T' has no help", "fuse: help names 'T',
@@ -64,15 +86,30 @@ VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
  * list; NULL for none), no template in `pass` (NULL-ended; may be NULL)
  * and none of fuse_parse_cmdline's own options matches is logged as
  * "fuse: unknown option 'X'", with "; did you mean 'Y'?" when a known
- * option is near. Non-options, what follows "--" and the value that a
- * known "-x %s" row takes from the next argument are not judged. Call it
- * after the program's own stages, before fuse_parse_cmdline (or after
- * it). Returns 0 when nothing is unknown, else -1. `args`, `tables` and
- * `pass` are only read; nothing allocated outlives the call. */
+ * option is near, or "; did you mean '-f -d'?" for "-fd" when each letter
+ * is a known flag. The non-options, before "--" and after it, are the
+ * mount point: "fuse: the mount point is an empty string" for an empty
+ * first one, and "fuse: extra argument 'B' after 'A': only one mount
+ * point is taken" for each after the first, A. The value that a known
+ * "-x %s" row takes from the next argument is not judged. Each message in
+ * argument order. Call it after the program's own stages (which drop a
+ * source argument that they take), before fuse_parse_cmdline (or after
+ * it). Returns 0 when all is well, else -1. `args`, `tables` and `pass`
+ * are only read; nothing allocated outlives the call. */
 VANTOK_EXPORT int vantok_opt_check_args(const struct fuse_args *args,
                                         const struct fuse_opt *const *tables,
                                         const char *const *pass);
 
+/* The same check, which also reads the docs of the tables: `docs` is a
+ * NULL-ended list of doc lists (NULL for none). A template whose entry is
+ * hidden (help "", its own or that of the entry it joins) stays known but
+ * is never suggested, so that an internal or retired option is never
+ * offered; the docs make nothing known themselves. Returns, reads and
+ * allocates as vantok_opt_check_args. */
+VANTOK_EXPORT int vantok_opt_check_args_with_docs(const struct fuse_args *args,
+                                                  const struct fuse_opt *const *tables,
+                                                  const struct vantok_opt_doc *const *docs,
+                                                  const char *const *pass);
 /* Replaces each option and "-o" item that matches a template of `templs`
  * (a NULL-ended list; each ends in %s, as "--config=%s", "-F %s" or
  * "config=%s") by the options that the file it names holds, where it
@@ -157,7 +194,8 @@ VANTOK_EXPORT int vantok_opt_rename(struct fuse_args *args,
 /* The drift check at compile time, in C++17: on constexpr tables,
  *     static_assert(vantok::documented(myfs_opts, myfs_docs),
  *                   "myfs: every option needs its help");
- * fails to compile on the faults that vantok_opt_check_docs would log.
+ * fails to compile at the first fault that vantok_opt_check_docs would
+ * log, and the compiler's message names its template and the fault.
  * vantok_opt_check_docs runs this same check. */
 #if defined(__cplusplus) && __cplusplus >= 201703L
 namespace vantok_check {
@@ -234,14 +272,51 @@ constexpr int drift(const fuse_opt *opts, const struct vantok_opt_doc *docs, Rep
     return faults;
 }
 
+constexpr bool constant_evaluated() {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_is_constant_evaluated)
+    return __builtin_is_constant_evaluated();
+#endif
+#endif
+    return false;
+}
+
+constexpr const char *fault_words(drift_fault f) {
+    return f == drift_fault::no_help        ? "has no help"
+           : f == drift_fault::not_in_table ? "is not in the table"
+                                            : "joins no entry";
+}
+
+/* Subtracting pointers into two different strings is never a constant
+ * expression, and each compiler names both strings when it refuses it:
+ * g++ prints the subtraction, clang the call with its arguments. So a
+ * constant evaluation stops at the first fault, and the compiler's own
+ * report shows the template and what is wrong with it, next to the line
+ * below, which it quotes. */
+constexpr bool fault(const char *templ, const char *what) {
+    return templ - what != 0; /* vantok: the table and its docs differ here */
+}
+
+/* The report of vantok::documented: at run time nothing, and the check
+ * returns false. */
+struct stop_at_fault {
+    constexpr void operator()(drift_fault f, const char *templ) const {
+        if (constant_evaluated()) (void)fault(templ, fault_words(f));
+    }
+};
+
 } /* namespace vantok_check */
 
 namespace vantok {
 
 /* true when every template of `rows` has a doc row and every doc row
- * names a template of `rows`, and the first doc row has a description. */
+ * names a template of `rows`, and the first doc row has a description.
+ * In a constant expression, such as a static_assert, the first fault
+ * stops the compile instead, and the compiler's message shows its
+ * template and what is wrong: "has no help", "is not in the table" or
+ * "joins no entry". */
 constexpr bool documented(const fuse_opt *rows, const struct vantok_opt_doc *docs) {
-    return vantok_check::drift(rows, docs, [](vantok_check::drift_fault, const char *) {}) == 0;
+    return vantok_check::drift(rows, docs, vantok_check::stop_at_fault{}) == 0;
 }
 
 } /* namespace vantok */

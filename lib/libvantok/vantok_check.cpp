@@ -1,9 +1,11 @@
 // vantok_check.cpp - the last check of a command line, once every stage
 // has taken its share: each option and "-o" item that no stage knows is
-// named, with the nearest known option when one is near. Arguments, items
-// and rows are read and matched as the parser reads and matches them.
+// named, with the nearest known option when one is near, and a mount
+// point that is empty or not alone. Arguments, items and rows are read
+// and matched as the parser reads and matches them.
 
 #include "vantok.h"
+#include "vantok_doc_entries.h"
 #include "vantok_opt_internal.h"
 
 #include <cstdlib>
@@ -19,7 +21,7 @@ namespace {
 struct known_row {
     fuse_opt opt;
     vantok_impl::row r;
-    bool from_table;
+    bool offered; // may be suggested: not the template of a hidden entry
 };
 
 // Every known template, in the order that breaks a tie between
@@ -38,6 +40,7 @@ struct known {
         if (v != local) std::free(v);
     }
     bool read(const fuse_opt *const *tables, const char *const *pass);
+    void hide(const vantok_opt_doc *const *docs);
 };
 
 struct name {
@@ -86,20 +89,34 @@ bool known::read(const fuse_opt *const *tables, const char *const *pass) {
             return false;
         }
     }
-    auto add = [&](const fuse_opt &o, bool from_table) {
+    auto add = [&](const fuse_opt &o) {
         known_row &k = v[n++];
         k.opt = o;
         k.r = vantok_impl::read_row(k.opt);
-        k.from_table = from_table;
+        k.offered = true;
     };
     for (const fuse_opt *const *t = tables; t && *t; t++)
         for (const fuse_opt *o = *t; o->templ; o++)
-            add(*o, true);
+            add(*o);
     for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
-        add(*o, false);
+        add(*o);
     for (const char *const *p = pass; p && *p; p++)
-        add({*p, -1, FUSE_OPT_KEY_KEEP}, false);
+        add({*p, -1, FUSE_OPT_KEY_KEEP});
     return true;
+}
+
+// The templates of hidden entries stay known but are never offered: an
+// internal or retired option is no one to point a user to.
+void known::hide(const vantok_opt_doc *const *docs) {
+    for (const vantok_opt_doc *const *d = docs; d && *d; d++) {
+        for (const vantok_opt_doc *e = *d, *end; e->templ; e = end) {
+            end = vantok_impl::entry_end(e);
+            if (!vantok_impl::hidden(e)) continue;
+            for (const vantok_opt_doc *p = e; p != end; p++)
+                for (size_t i = 0; i < n; i++)
+                    if (std::strcmp(v[i].opt.templ, p->templ) == 0) v[i].offered = false;
+        }
+    }
 }
 
 // Whether a known row matches `arg`, a whole option or an item, and
@@ -175,7 +192,7 @@ static unsigned near_distance(name a, name b) {
 
 // The known option nearest to `want`, or NULL: the first in the known
 // rows' order at the least distance within the limit that the length of
-// `want` allows. The mount helper's rows are never offered.
+// `want` allows, of those that may be offered.
 static const known_row *nearest(const known &k, name want) {
     unsigned limit = want.n >= 5 ? 2 : want.n >= 3 ? 1 : 0;
     unsigned best = limit + 1;
@@ -184,11 +201,12 @@ static const known_row *nearest(const known &k, name want) {
     for (size_t i = 0; i < k.n && best > 0; i++) {
         const known_row &kr = k.v[i];
         const fuse_opt &o = kr.opt;
+        if (!kr.offered) continue;
         if (kr.r.whole && o.templ[1] == 'o') continue; // a list, never matched
         name n = template_name(kr.r);
         if (!n.n) continue;
         unsigned d = near_distance(want, n);
-        if (d < best && !(kr.from_table && vantok_check::is_mount_helper(o))) {
+        if (d < best) {
             best = d;
             found = &kr;
         }
@@ -223,6 +241,59 @@ static void report(const known &k, const char *text, bool item) {
     fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'; did you mean '%s%.*s%s%s'?\n", what, text,
              r.whole ? "" : "-o ", len, r.opt->templ, r.how == form::spaced ? " " : "",
              valued ? value : "");
+}
+
+// Whether `c` is a known flag of its own, "-c" with no value, that may
+// be offered. "-o" never is: it starts a list.
+static bool is_letter_flag(const known &k, char c) {
+    for (size_t i = 0; i < k.n; i++) {
+        const known_row &kr = k.v[i];
+        if (kr.offered && kr.r.whole && kr.r.how == form::exact && kr.r.len == 2 &&
+            kr.opt.templ[1] == c && c != 'o')
+            return true;
+    }
+    return false;
+}
+
+// Short flags are not bundled: an unknown "-fd" whose letters are each a
+// known flag is logged with the flags apart, "-f -d", in place of a near
+// name. Returns 1 when it was, 0 when `arg` is no such bundle, -1 when
+// there was no room to write the flags apart.
+static int report_bundle(const known &k, const char *arg, item_buffer &buf) {
+    size_t n = std::strlen(arg + 1);
+    if (arg[0] != '-' || n < 2) return 0;
+    for (const char *c = arg + 1; *c; c++) {
+        bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        if (!letter || !is_letter_flag(k, *c)) return 0;
+    }
+    char *apart = buf.room(3 * n);
+    if (!apart) return -1;
+    for (size_t i = 0; i < n; i++) {
+        apart[3 * i] = '-';
+        apart[3 * i + 1] = arg[1 + i];
+        apart[3 * i + 2] = ' ';
+    }
+    apart[3 * n - 1] = '\0';
+    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s'; did you mean '%s'?\n", arg, apart);
+    return 1;
+}
+
+// The non-options, which fuse_parse_cmdline takes as the mount point: it
+// takes one, and of a second says only that it is an invalid argument,
+// which blames the real mount point when a source came first. `*first`
+// is the first non-option, NULL until there is one. Returns false for a
+// non-option that fails the start-up.
+static bool check_nonoption(const char *arg, const char **first) {
+    if (*first) {
+        fuse_log(FUSE_LOG_ERR,
+                 "fuse: extra argument '%s' after '%s': only one mount point is taken\n", arg,
+                 *first);
+        return false;
+    }
+    *first = arg;
+    if (*arg) return true;
+    fuse_log(FUSE_LOG_ERR, "fuse: the mount point is an empty string\n");
+    return false;
 }
 
 // Judges each item of an "-o" list, split and unescaped as the parser
@@ -263,20 +334,29 @@ static int check_list(const known &k, const char *list, item_buffer &buf) {
 
 extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
                                      const char *const *pass) {
+    return vantok_opt_check_args_with_docs(args, tables, nullptr, pass);
+}
+
+extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse_opt *const *tables,
+                                               const vantok_opt_doc *const *docs,
+                                               const char *const *pass) {
     if (!args) return -1;
     known k;
     if (!k.read(tables, pass)) return -1;
+    k.hide(docs);
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     item_buffer buf;
-    bool all_known = true, options_done = false;
+    bool ok = true, options_done = false;
+    const char *mount_point = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = args->argv[i];
         if (!arg) {
             vantok_impl::null_argument(i);
             return -1;
         }
-        if (options_done || arg[0] != '-' || !arg[1]) continue;
-        if (std::strcmp(arg, "--") == 0) {
+        if (options_done || arg[0] != '-' || !arg[1]) {
+            ok = check_nonoption(arg, &mount_point) && ok;
+        } else if (std::strcmp(arg, "--") == 0) {
             options_done = true;
         } else if (arg[1] == 'o') {
             const char *list = arg + 2;
@@ -290,12 +370,14 @@ extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *cons
             }
             int r = check_list(k, list, buf);
             if (r < 0) return -1;
-            all_known = all_known && r == 0;
+            ok = ok && r == 0;
         } else {
             bool takes_next;
             if (!is_known(k, arg, true, &takes_next)) {
-                report(k, arg, false);
-                all_known = false;
+                int bundle = report_bundle(k, arg, buf);
+                if (bundle < 0) return -1;
+                if (!bundle) report(k, arg, false);
+                ok = false;
             } else if (takes_next && i + 1 < argc) {
                 // The value, whatever it holds, is not judged; a missing
                 // one is the parser's to report.
@@ -306,5 +388,5 @@ extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *cons
             }
         }
     }
-    return all_known ? 0 : -1;
+    return ok ? 0 : -1;
 }

@@ -1,14 +1,20 @@
-// vantok_help.cpp - help text and a manual-page fragment from a table's
-// docs. Both walk the same entries and take each form apart the same way;
-// they write straight to the stream and allocate nothing.
+// vantok_help.cpp - help text, of one list of docs or of blocks of them
+// in one column, and a manual-page fragment, from a table's docs; and the
+// module's own docs. Both writers walk the same entries and take each
+// form apart the same way; they write straight to the stream and
+// allocate nothing.
 
 #include "vantok.h"
+#include "vantok_cmdline_docs.h"
+#include "vantok_doc_entries.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 using std::string_view;
+using vantok_impl::entry_end;
+using vantok_impl::hidden;
 
 namespace {
 
@@ -68,20 +74,6 @@ form read_form(const vantok_opt_doc &d, const char *entry_arg) {
     else
         f.arg = kind_arg(directive, f);
     return f;
-}
-
-// An entry is a doc row with a description and the rows after it that
-// join it (help NULL). The first row starts one even without a
-// description.
-const vantok_opt_doc *entry_end(const vantok_opt_doc *p) {
-    do
-        p++;
-    while (p->templ && !p->help);
-    return p;
-}
-
-bool hidden(const vantok_opt_doc *entry) {
-    return entry->help && !*entry->help;
 }
 
 bool is_blank(char c) {
@@ -177,7 +169,48 @@ bool has_words(const char *text) {
     return text && !next_word(text, &pos).empty();
 }
 
+// Descriptions line up after the widest forms that fit beside them, and
+// never before fuse_cmdline_help's column: the widest such forms of
+// `docs`, at least `widest`.
+size_t widest_beside_forms(const vantok_opt_doc *docs, size_t widest) {
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        size_t w = forms_width(e, entry_end(e));
+        if (!hidden(e) && w <= widest_beside && w > widest) widest = w;
+    }
+    return widest;
+}
+
+size_t help_column(size_t widest) {
+    return indent + (widest + 2 > min_forms_width ? widest + 2 : min_forms_width);
+}
+
+void put_help_block(FILE *out, const char *heading, const vantok_opt_doc *docs, size_t column) {
+    if (heading) {
+        std::fputs(heading, out);
+        std::putc('\n', out);
+    }
+    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
+        if (hidden(e)) continue;
+        const vantok_opt_doc *end = entry_end(e);
+        size_t w = forms_width(e, end);
+        pad(out, indent);
+        put_forms(out, e, end);
+        if (has_words(e->help)) {
+            if (w > widest_beside) {
+                std::putc('\n', out);
+                pad(out, column);
+            } else {
+                pad(out, column - indent - w);
+            }
+            put_filled(out, e->help, column);
+        }
+        std::putc('\n', out);
+    }
+}
+
 // --- mdoc ---
+
+constexpr size_t mdoc_line_width = 80;
 
 // A word that mdoc would take for a macro ("Ar", "Ns") or a delimiter
 // (",", "(") when it stands alone on a macro line, so it needs "\&".
@@ -231,30 +264,50 @@ void put_mdoc_form(FILE *out, const form &f) {
     if (f.optional) put(out, " Oc");
 }
 
-// The description as text lines, one sentence a line as mdoc wants: a
-// sentence ends in '.', '!' or '?' before a space. A line that would start
+// One word of a description as text, escaped: a line that would start
 // with '.' or '\'' would be a request, so it gets "\&"; a word that starts
-// with '-' names an option, whose dashes are minus signs.
+// with '-' names an option, whose dashes are minus signs. Returns its
+// bytes; writes it unless `out` is NULL, so that a word is measured as it
+// would be written.
+size_t put_text_word(FILE *out, string_view w, bool line_start) {
+    size_t n = 0;
+    auto emit = [&](string_view s) {
+        if (out) put(out, s);
+        n += s.size();
+    };
+    if (line_start && (w[0] == '.' || w[0] == '\'')) emit("\\&");
+    size_t i = 0;
+    for (; i < w.size() && w[i] == '-'; i++)
+        emit("\\-");
+    for (; i < w.size(); i++)
+        emit(w[i] == '\\' ? string_view("\\e") : w.substr(i, 1));
+    return n;
+}
+
+// The description as text lines, one sentence a line as mdoc wants (a
+// sentence ends in '.', '!' or '?' before a space), and a sentence longer
+// than a line broken at spaces, so that no line has more than
+// mdoc_line_width bytes, as mandoc -T lint wants; a single longer word
+// stands alone on its line, whole.
 void put_sentences(FILE *out, const char *text) {
-    size_t pos = 0;
-    bool line_start = true;
+    size_t pos = 0, at = 0; // bytes on the line so far
     for (string_view w = next_word(text, &pos); !w.empty(); w = next_word(text, &pos)) {
-        if (!line_start) std::putc(' ', out);
-        if (line_start && (w[0] == '.' || w[0] == '\'')) put(out, "\\&");
-        size_t i = 0;
-        for (; i < w.size() && w[i] == '-'; i++)
-            put(out, "\\-");
-        for (; i < w.size(); i++) {
-            if (w[i] == '\\')
-                put(out, "\\e");
-            else
-                std::putc(w[i], out);
+        if (at && at + 1 + put_text_word(nullptr, w, false) > mdoc_line_width) {
+            std::putc('\n', out);
+            at = 0;
         }
+        if (at) {
+            std::putc(' ', out);
+            at++;
+        }
+        at += put_text_word(out, w, at == 0);
         char last = w.back();
-        line_start = last == '.' || last == '!' || last == '?';
-        if (line_start) std::putc('\n', out);
+        if (last == '.' || last == '!' || last == '?') {
+            std::putc('\n', out);
+            at = 0;
+        }
     }
-    if (!line_start) std::putc('\n', out);
+    if (at) std::putc('\n', out);
 }
 
 const vantok_opt_doc no_docs[] = {VANTOK_OPT_DOC_END};
@@ -264,37 +317,25 @@ const vantok_opt_doc no_docs[] = {VANTOK_OPT_DOC_END};
 extern "C" int vantok_opt_help(FILE *out, const char *heading, const vantok_opt_doc *docs) {
     if (!out) return -1;
     if (!docs) docs = no_docs;
-    // Descriptions line up after the widest forms that fit beside them,
-    // and never before fuse_cmdline_help's column.
-    size_t widest = 0;
-    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
-        size_t w = forms_width(e, entry_end(e));
-        if (!hidden(e) && w <= widest_beside && w > widest) widest = w;
-    }
-    size_t column = indent + (widest + 2 > min_forms_width ? widest + 2 : min_forms_width);
-
-    if (heading) {
-        std::fputs(heading, out);
-        std::putc('\n', out);
-    }
-    for (const vantok_opt_doc *e = docs; e->templ; e = entry_end(e)) {
-        if (hidden(e)) continue;
-        const vantok_opt_doc *end = entry_end(e);
-        size_t w = forms_width(e, end);
-        pad(out, indent);
-        put_forms(out, e, end);
-        if (has_words(e->help)) {
-            if (w > widest_beside) {
-                std::putc('\n', out);
-                pad(out, column);
-            } else {
-                pad(out, column - indent - w);
-            }
-            put_filled(out, e->help, column);
-        }
-        std::putc('\n', out);
-    }
+    put_help_block(out, heading, docs, help_column(widest_beside_forms(docs, 0)));
     return finish(out);
+}
+
+extern "C" int vantok_opt_help_blocks(FILE *out, const vantok_help_block *blocks) {
+    if (!out) return -1;
+    const vantok_help_block none = {nullptr, nullptr};
+    if (!blocks) blocks = &none;
+    size_t widest = 0;
+    for (const vantok_help_block *b = blocks; b->docs; b++)
+        widest = widest_beside_forms(b->docs, widest);
+    size_t column = help_column(widest);
+    for (const vantok_help_block *b = blocks; b->docs; b++)
+        put_help_block(out, b->heading, b->docs, column);
+    return finish(out);
+}
+
+extern "C" const vantok_opt_doc *vantok_cmdline_docs(void) {
+    return vantok_impl::cmdline_docs;
 }
 
 extern "C" int vantok_opt_mdoc(FILE *out, const vantok_opt_doc *docs) {

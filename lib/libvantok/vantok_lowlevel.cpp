@@ -3,6 +3,7 @@
 // file-system name, and the help and version entries.
 
 #include "fuse_lowlevel.h"
+#include "vantok_cmdline_docs.h"
 #include "vantok_opt_internal.h"
 
 #include <array>
@@ -40,6 +41,10 @@ constexpr fuse_opt vantok_impl::fuse_lowlevel_opts[] = {
 };
 // clang-format on
 using vantok_impl::fuse_lowlevel_opts;
+
+// vantok_cmdline_docs documents exactly this table.
+static_assert(vantok::documented(fuse_lowlevel_opts, vantok_impl::cmdline_docs),
+              "every option of the start-up table has its help");
 
 // The table as the parser reads it, read when vantok is compiled, so that
 // a start-up pays nothing for it.

@@ -1,8 +1,9 @@
 // bad_docs.cpp - documented tables that must not compile as C++17: the
-// compile-time drift check refuses each. Each case is built alone
-// (-DCASE=N), and the compiler must say what its comment says. Each
-// message is split in two literals, so that only the compiler's own
-// report of the failed assertion holds it whole, not the quoted source.
+// compile-time drift check stops at the first fault. Each case is built
+// alone (-DCASE=N), and one line of the compiler's report must name the
+// faulty template, quoted as a string, and then what is wrong with it, as
+// its comment says. No line of this file holds both, so a compiler that
+// only quoted the source would not pass.
 #include <vantok.h>
 
 struct cfg {
@@ -44,19 +45,30 @@ constexpr vantok_opt_doc docs[] = {
     VANTOK_OPT_DOC_END,
 };
 
-#if CASE == 1 // expect: myfs: the VANTOK_OPT row 'uid=%u' has no help
-static_assert(vantok::documented(rows, docs), "myfs: "
-                                              "the VANTOK_OPT row 'uid=%u' has no help");
-#elif CASE == 2 // expect: myfs: help joins no entry
-static_assert(vantok::documented(rows, docs), "myfs: "
-                                              "help joins no entry");
-#elif CASE == 3 // expect: myfs: the plain row '--verbose' has no help
-static_assert(vantok::documented(rows, docs), "myfs: "
-                                              "the plain row '--verbose' has no help");
-#elif CASE == 4 // expect: myfs: the key row 'cache=%s' has no help
-static_assert(vantok::documented(rows, docs), "myfs: "
-                                              "the key row 'cache=%s' has no help");
-#elif CASE == 5 // expect: myfs: help names what the table lacks
-static_assert(vantok::documented(rows, docs), "myfs: "
-                                              "help names what the table lacks");
+// Docs that leave out every row but the first: only the first of the
+// faults is named.
+constexpr vantok_opt_doc docs_short[] = {
+    {"uid=%u", "N", "owner of every file"},
+    VANTOK_OPT_DOC_END,
+};
+
+#if CASE == 1 // expect: "uid=%u" ... has no help
+static_assert(vantok::documented(rows, docs), "myfs: a VANTOK_OPT row without help");
+#elif CASE == 2 // expect: "--verbose" ... joins no entry
+static_assert(vantok::documented(rows, docs), "myfs: a first doc row that joins nothing");
+#elif CASE == 3 // expect: "--verbose" ... has no help
+static_assert(vantok::documented(rows, docs), "myfs: a plain row without help");
+#elif CASE == 4 // expect: "cache=%s" ... has no help
+static_assert(vantok::documented(rows, docs), "myfs: a key row without help");
+#elif CASE == 5 // expect: "--colour" ... is not in the table
+static_assert(vantok::documented(rows, docs), "myfs: help for what the table lacks");
+// A fault stops the compile even where the check's false is what is
+// asserted: a constant evaluation never yields it.
+#elif CASE == 6 // expect: "root=%s" ... has no help
+static_assert(!vantok::documented(rows, docs_short));
+#elif CASE == 7 // expect: "uid=%u" ... is not in the table
+static_assert(!vantok::documented(rows + 1, docs));
+#elif CASE == 8 // expect: "uid=%u" ... has no help
+// Any constant evaluation stops, not only a static_assert's.
+constexpr bool ok = vantok::documented(rows, nullptr);
 #endif

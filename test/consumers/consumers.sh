@@ -3,12 +3,25 @@
 # Each step is one CTest test; "stage" installs the build tree into a
 # DESTDIR that the others build against. The environment gives the paths:
 # VANTOK_BUILD, VANTOK_SOURCE, VANTOK_WORK, VANTOK_PREFIX, VANTOK_LIBDIR,
-# VANTOK_INCLUDEDIR, VANTOK_MANDIR (the last four as installed, absolute).
+# VANTOK_INCLUDEDIR, VANTOK_MANDIR (these four as installed, absolute) and
+# VANTOK_VERSION.
 set -euo pipefail
 step=$1
 stage=$VANTOK_WORK/stage # DESTDIR staging of the configured prefix
 moved=$VANTOK_WORK/moved # the same, installed with --prefix elsewhere
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A client of the library's own version: it runs when the library that it
+# is linked with loads, and says which version that is.
+version_client() {
+    cat >"$VANTOK_WORK"/version.c <<'EOF'
+#include <fuse_common.h>
+#include <stdio.h>
+int main(void) {
+    return printf("%s\n", fuse_pkgversion()) > 0 ? 0 : 1;
+}
+EOF
+}
 
 case $step in
 stage)
@@ -18,8 +31,8 @@ stage)
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
         "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake} \
-        "$VANTOK_PREFIX"/bin/vantok_example "$VANTOK_MANDIR"/man7/vantok-options.7 \
-        "$VANTOK_MANDIR"/man7/vantok-mount-options.7; do
+        "$VANTOK_MANDIR"/man7/vantok-options.7 \
+        "$VANTOK_MANDIR"/man7/vantok-mount-options.7 "$VANTOK_MANDIR"/man7/vantok_add_mdoc_fragment.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
     # `man NAME` finds a page for every function the library exports.
@@ -30,6 +43,10 @@ stage)
             man -M "$stage$VANTOK_MANDIR" -w "$f" >/dev/null 2>&1 || fail "man does not find $f"
         fi
     done
+    if command -v man >/dev/null; then
+        man -M "$stage$VANTOK_MANDIR" -w 7 vantok_add_mdoc_fragment >/dev/null 2>&1 ||
+            fail "man does not find vantok_add_mdoc_fragment(7)"
+    fi
     if [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ]; then
         [ -f "$stage$VANTOK_LIBDIR"/libvantok.a ] || fail "static library not installed"
     else
@@ -37,8 +54,18 @@ stage)
         [ -L "$stage$VANTOK_LIBDIR"/libvantok.so ] || fail "no libvantok.so link"
         [ -n "$so" ] || fail "no versioned libvantok.so"
     fi
-    "$stage$VANTOK_PREFIX"/bin/vantok_example --version | grep -q "^vantok version " ||
-        fail "installed example does not run"
+    # The example is built in the tree only: nothing goes into bin.
+    [ -z "$(ls -A "$stage$VANTOK_PREFIX"/bin 2>/dev/null)" ] ||
+        fail "installed into bin: $(ls "$stage$VANTOK_PREFIX"/bin)"
+    # The installed library runs: a client built against the staged headers
+    # and library, linked by the C++ driver, which brings what a static
+    # library needs.
+    version_client
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+        -c "$VANTOK_WORK"/version.c -o "$VANTOK_WORK"/version.o
+    c++ "$VANTOK_WORK"/version.o -L"$stage$VANTOK_LIBDIR" -lvantok -o "$VANTOK_WORK"/version
+    [ "$(LD_LIBRARY_PATH=$stage$VANTOK_LIBDIR "$VANTOK_WORK"/version)" = "$VANTOK_VERSION" ] ||
+        fail "the installed library does not run, or is not $VANTOK_VERSION"
     ;;
 pkg-config)
     # The .pc file finds its prefix from where it lies, so both the DESTDIR
@@ -57,8 +84,11 @@ pkg-config)
         case $flags in *"-L$lib/"*) ;; *) fail "the flags do not point into $lib" ;; esac
         # One version, from one place: the package's and the library's own.
         pc_version=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --modversion vantok)
-        lib_version=$(LD_LIBRARY_PATH=$lib "$stage$VANTOK_PREFIX"/bin/vantok_example --version |
-            sed -n 's/^vantok version //p')
+        version_client
+        # shellcheck disable=SC2086
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$VANTOK_WORK"/version.c $flags \
+            -o "$VANTOK_WORK"/version
+        lib_version=$(LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/version)
         [ "$pc_version" = "$lib_version" ] ||
             fail "vantok.pc says $pc_version, fuse_pkgversion() $lib_version"
         grep -q "set(PACKAGE_VERSION \"$pc_version\")" "$lib"/cmake/vantok/vantokConfigVersion.cmake ||
@@ -69,6 +99,15 @@ pkg-config)
                 $flags -o "$VANTOK_WORK"/$client
             LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/$client
         done
+        # Every header as <fuse3/NAME.h>, from C and from C++, with the same flags.
+        fuse3=$VANTOK_SOURCE/test/consumers/fuse3_client.c
+        # shellcheck disable=SC2086
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$fuse3" $flags -o "$VANTOK_WORK"/fuse3_c
+        # shellcheck disable=SC2086
+        c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -x c++ "$fuse3" -x none $flags \
+            -o "$VANTOK_WORK"/fuse3_cxx
+        LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/fuse3_c
+        LD_LIBRARY_PATH=$lib "$VANTOK_WORK"/fuse3_cxx
     done
     ;;
 find-package)
@@ -82,7 +121,9 @@ find-package)
         cmake -S "$VANTOK_SOURCE"/test/consumers/find_package -B "$VANTOK_WORK"/find_package \
             -DCMAKE_PREFIX_PATH="$root" >/dev/null
         cmake --build "$VANTOK_WORK"/find_package >/dev/null
-        LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/client
+        for client in client fuse3_c fuse3_cxx; do
+            LD_LIBRARY_PATH=$root/${VANTOK_LIBDIR#"$VANTOK_PREFIX"/} "$VANTOK_WORK"/find_package/$client
+        done
         cmp "$VANTOK_WORK"/find_package/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
             fail "the installed vantok_add_mdoc_fragment wrote another fragment"
     done
@@ -91,14 +132,18 @@ subdirectory)
     cmake -S "$VANTOK_SOURCE"/test/consumers/subdir -B "$VANTOK_WORK"/subdir \
         -DVANTOK_SOURCE_DIR="$VANTOK_SOURCE" >/dev/null
     cmake --build "$VANTOK_WORK"/subdir >/dev/null
-    "$VANTOK_WORK"/subdir/client
+    for client in client fuse3_c fuse3_cxx; do
+        "$VANTOK_WORK"/subdir/$client
+    done
     cmp "$VANTOK_WORK"/subdir/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
         fail "vantok_add_mdoc_fragment from a source tree wrote another fragment"
     ;;
 headers)
     # Each installed header, included alone, in C and C++ before and after the
-    # checked rows, gives the parser and the macros of a table.
-    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h vantok.h; do
+    # checked rows, gives the parser and the macros of a table; so does each
+    # as <fuse3/NAME.h>.
+    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h vantok.h \
+        fuse3/fuse.h fuse3/fuse_opt.h fuse3/fuse_lowlevel.h fuse3/fuse_common.h fuse3/vantok.h; do
         cat >"$VANTOK_WORK"/one.c <<EOF
 #include <$h>
 static const struct fuse_opt table[] = {FUSE_OPT_KEY("-x ", 1), {"n=%u", 0, 0}, FUSE_OPT_END};
@@ -118,19 +163,28 @@ EOF
                 -fsyntax-only -x c++ "$VANTOK_WORK"/one.c || fail "$h alone as $std"
         done
     done
-    cat >"$VANTOK_WORK"/log.c <<EOF
-#include <fuse_log.h>
+    for h in fuse_log.h fuse3/fuse_log.h; do
+        cat >"$VANTOK_WORK"/log.c <<EOF
+#include <$h>
 int main(void) {
     fuse_set_log_func(0);
     fuse_log(FUSE_LOG_DEBUG, "%s", "");
     return 0;
 }
 EOF
-    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
-        -fsyntax-only "$VANTOK_WORK"/log.c || fail "fuse_log.h alone as c99"
-    c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
-        -fsyntax-only -x c++ "$VANTOK_WORK"/log.c || fail "fuse_log.h alone as c++11"
-    echo "headers: each compiles alone as C99, C11, C++11 and C++17"
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+            -fsyntax-only "$VANTOK_WORK"/log.c || fail "$h alone as c99"
+        c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$stage$VANTOK_INCLUDEDIR"/vantok \
+            -fsyntax-only -x c++ "$VANTOK_WORK"/log.c || fail "$h alone as c++11"
+    done
+    # The fuse3 headers forward to the others, and are no copies of them.
+    for h in fuse.h fuse_opt.h fuse_lowlevel.h fuse_common.h fuse_log.h vantok.h; do
+        f3=$stage$VANTOK_INCLUDEDIR/vantok/fuse3/$h
+        [ -e "$f3" ] || fail "not installed: fuse3/$h"
+        [ -L "$f3" ] || grep -qx "#include \"../$h\"" "$f3" || fail "fuse3/$h does not forward to $h"
+        ! cmp -s "$f3" "$stage$VANTOK_INCLUDEDIR/vantok/$h" || fail "fuse3/$h is a copy of $h"
+    done
+    echo "headers: each compiles alone as C99, C11, C++11 and C++17, also as <fuse3/NAME.h>"
     ;;
 exports)
     so=$VANTOK_BUILD/lib/libvantok/libvantok.so
@@ -140,7 +194,8 @@ exports)
     expected=$(printf '%s\n' fuse_cmdline_help fuse_log fuse_lowlevel_version fuse_opt_add_arg \
         fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
         fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
-        fuse_version vantok_opt_check_args vantok_opt_check_docs vantok_opt_help vantok_opt_mdoc \
+        fuse_version vantok_cmdline_docs vantok_opt_check_args vantok_opt_check_args_with_docs \
+        vantok_opt_check_docs vantok_opt_help vantok_opt_help_blocks vantok_opt_mdoc \
         vantok_opt_read_files vantok_opt_rename)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
@@ -156,11 +211,14 @@ install-only)
         fail "the install preset does not configure without the test libraries"
     cmake --build "$dir/build" -j 2 >/dev/null || fail "the install preset does not build"
     cmake --install "$dir/build" --prefix "$dir/root" >/dev/null || fail "the install preset does not install"
-    for f in include/vantok/fuse.h share/man/man3/fuse_opt_parse.3 bin/vantok_example; do
+    for f in include/vantok/fuse.h include/vantok/fuse3/fuse.h share/man/man3/fuse_opt_parse.3 \
+        share/man/man7/vantok_add_mdoc_fragment.7; do
         [ -e "$dir/root/$f" ] || fail "install preset did not install $f"
     done
     ls "$dir"/root/lib*/libvantok.so* >/dev/null 2>&1 || fail "install preset did not install the library"
+    [ ! -e "$dir/root/bin" ] || fail "the install preset installed into bin: $(ls "$dir/root/bin")"
     [ ! -e "$dir/build/test" ] || fail "the install preset built the tests"
+    [ ! -e "$dir/build/example" ] || fail "the install preset built the example"
     echo "install-only: configured, built and installed without the test libraries"
     ;;
 *)
