@@ -7,7 +7,9 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -483,6 +485,80 @@ TEST(Conversion, ShortAndLongDecimalsRoundAlike) {
                 expect_conversion<float, float>("f", text, std::strtof(text.c_str(), nullptr));
                 expect_conversion<double, double>("lf", text, std::strtod(text.c_str(), nullptr));
             }
+}
+
+// A program may have called fesetround: a text still gives the value
+// nearest to it, the one strtof, strtod and strtold give under the
+// default mode, and the program's mode is left as it was. Short texts,
+// long ones and ones with an exponent take different ways; the range
+// edges must not move either (rounded down, 1e5000 would be the largest
+// long double, and rounded up, 1e-5000 the smallest).
+TEST(Conversion, ValuesAreReadToNearestWhateverTheRoundingMode) {
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    ASSERT_EQ(std::strtod("0.3", nullptr), 0x1.3333333333333p-2);
+    const char *const texts[] = {"0.3",  "0.30000000000000000000000000000000000001",
+                                 "3e-1", "0.1",
+                                 "-0.7", "0.1000000000000000000000000000000000000000001"};
+    struct edge {
+        const char *directive, *text, *type;
+    };
+    const edge edges[] = {
+        {"f",  "4e38",    "float"      },
+        {"f",  "1e-50",   "float"      },
+        {"lf", "1e309",   "double"     },
+        {"lf", "1e-400",  "double"     },
+        {"Lf", "1e5000",  "long double"},
+        {"Lf", "1e-5000", "long double"},
+    };
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const char *text : texts) {
+            const float f = std::strtof(text, nullptr);
+            const double d = std::strtod(text, nullptr);
+            const long double ld = std::strtold(text, nullptr);
+            ASSERT_EQ(std::fesetround(mode), 0);
+            expect_conversion<float, float>("f", text, f);
+            expect_conversion<double, double>("lf", text, d);
+            expect_conversion<long double, long double>("Lf", text, ld);
+            EXPECT_EQ(std::fegetround(), mode) << text;
+            std::fesetround(FE_TONEAREST);
+        }
+        for (const edge &e : edges) {
+            std::string why = std::string("out of range for ") + e.type;
+            ASSERT_EQ(std::fesetround(mode), 0);
+            if (e.directive[0] == 'f')
+                expect_conversion<float, float>(e.directive, e.text, std::nullopt, why);
+            else if (e.directive[0] == 'l')
+                expect_conversion<double, double>(e.directive, e.text, std::nullopt, why);
+            else
+                expect_conversion<long double, long double>(e.directive, e.text, std::nullopt, why);
+            EXPECT_EQ(std::fegetround(), mode) << e.text;
+            std::fesetround(FE_TONEAREST);
+        }
+    }
+}
+
+// "-0" is a negative zero, whichever way it is read.
+TEST(Conversion, NegativeZeroKeepsItsSign) {
+    for (const char *text : {"-0", "-.0", "-0.0e5", "-0.000000000000000000000000000000000"}) {
+        std::string item = std::string("z=") + text;
+        struct zeros {
+            float f;
+            double d;
+            long double ld;
+        } z{1, 1, 1};
+        const fuse_opt table[] = {
+            {"z=%f",  int(offsetof(zeros, f)),  0},
+            {"z=%lf", int(offsetof(zeros, d)),  0},
+            {"z=%Lf", int(offsetof(zeros, ld)), 0},
+            FUSE_OPT_END,
+        };
+        caller_args in({"prog", "-o", item.c_str()});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &z, table, nullptr), 0) << text;
+        EXPECT_TRUE(z.f == 0 && std::signbit(z.f)) << text;
+        EXPECT_TRUE(z.d == 0 && std::signbit(z.d)) << text;
+        EXPECT_TRUE(z.ld == 0 && std::signbit(z.ld)) << text;
+        fuse_opt_free_args(&in.args);
+    }
 }
 
 TEST(Conversion, ValuesAreCheckedEvenWithoutARecord) {
