@@ -5,9 +5,10 @@
  * option; any other is a non-option. "--" ends the options: every later
  * argument is a non-option. Every option that starts with "-o" is a list,
  * "-o LIST" or "-oLIST", of comma-separated items; "\," is a comma inside
- * an item, "\\" a backslash, and a backslash before any other character
- * stands for that character. Empty items are skipped. "-o" may be
- * repeated. So a template that starts with "-o" never matches anything.
+ * an item, "\\" a backslash, a backslash before any other character
+ * stands for that character, and one at the end of the list for itself.
+ * Empty items are skipped. "-o" may be repeated. So a template that
+ * starts with "-o" never matches anything.
  *
  * Templates. A template that starts with '-' is matched against whole
  * options, any other against "-o" items, unescaped. Its forms:
