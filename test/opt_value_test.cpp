@@ -224,6 +224,63 @@ TEST(Index, RowsTakeEffectInTableOrder) {
     }
 }
 
+// A template too short to name a group ("%s", "-%s", "--%s") is met by
+// every argument of its kind; a group crowded in one kind alone is looked
+// up in the index while the other kind is scanned.
+TEST(Index, ShortTemplatesAndGroupsCrowdedInOneKind) {
+    struct numbers {
+        unsigned n[8];
+    };
+    std::vector<std::string> long_templs, item_templs;
+    for (int i = 1; i <= 7; i++) {
+        long_templs.push_back("--opt" + std::to_string(i) + "=%u");
+        item_templs.push_back("opt" + std::to_string(i) + "=%u");
+    }
+    auto numbered = [](const std::vector<std::string> &templs) {
+        std::vector<fuse_opt> rows;
+        for (size_t i = 0; i < templs.size(); i++)
+            rows.push_back(
+                {templs[i].c_str(), int(offsetof(numbers, n) + (i + 1) * sizeof(unsigned)), 0});
+        return rows;
+    };
+    const fuse_opt items = FUSE_OPT_KEY("%s", FUSE_OPT_KEY_DISCARD);
+    const fuse_opt options = FUSE_OPT_KEY("-%s", FUSE_OPT_KEY_DISCARD);
+    const fuse_opt long_options = FUSE_OPT_KEY("--%s", FUSE_OPT_KEY_DISCARD);
+    struct group_case {
+        const char *name;
+        std::vector<fuse_opt> rows;
+        std::vector<const char *> argv;
+        strings out;
+        std::vector<unsigned> n; // n[1] to n[7] after the parse
+    };
+    // clang-format off
+    const group_case group_cases[] = {
+        {"short_templates", {items, options, long_options},
+         {"prog", "-o", "foo,bar", "-x", "--long"}, {"prog"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"items_only", {items}, {"prog", "-o", "foo,bar", "-x", "--long"},
+         {"prog", "-x", "--long"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"options_only", {options}, {"prog", "-o", "foo", "-x", "--long"},
+         {"prog", "-ofoo"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"long_options_only", {long_options}, {"prog", "-x", "--long", "-o", "foo"},
+         {"prog", "-x", "-ofoo"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"long_options_crowded", numbered(long_templs),
+         {"prog", "--opt3=5", "--opt7=1", "-o", "opt3=6"}, {"prog", "-oopt3=6"}, {0, 0, 5, 0, 0, 0, 1}},
+        {"items_crowded", numbered(item_templs),
+         {"prog", "-o", "opt3=5,opt7=1", "--opt3=6"}, {"prog", "--opt3=6"}, {0, 0, 5, 0, 0, 0, 1}},
+    };
+    // clang-format on
+    for (const group_case &c : group_cases) {
+        std::vector<fuse_opt> table = c.rows;
+        table.push_back(FUSE_OPT_END);
+        numbers r{};
+        caller_args in(c.argv);
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, table.data(), nullptr), 0) << c.name;
+        EXPECT_EQ(list_of(in.args), c.out) << c.name;
+        EXPECT_EQ(std::vector<unsigned>(r.n + 1, r.n + 8), c.n) << c.name;
+        fuse_opt_free_args(&in.args);
+    }
+}
+
 // ---- conversions ----
 
 // Wide enough for one past either end of every field type.
@@ -764,6 +821,10 @@ TEST(OptMatch, NeverMatchesWhatTheParserNeverMatches) {
         EXPECT_EQ(fuse_opt_match(table, opt), 0) << opt;
     EXPECT_EQ(fuse_opt_match(table, "-x"), 1); // "-%s" still matches other options
     EXPECT_EQ(fuse_opt_match(table, "x"), 1);  // and "%s" other items
+    // An item row matches any item, and never a whole option.
+    const fuse_opt items[] = {FUSE_OPT_KEY("%s", 7), FUSE_OPT_END};
+    EXPECT_EQ(fuse_opt_match(items, "-x"), 0);
+    EXPECT_EQ(fuse_opt_match(items, "x"), 1);
 }
 
 // A "NAME=" row matches NAME= and what follows, never a longer name that
