@@ -8,11 +8,16 @@
 using model::check;
 using model::event;
 
+static const char *const mount_pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     model::input in;
     model::split_args(data, size, in);
     std::vector<std::string> before = in.pieces;
     model::reading r = model::read(in.args);
+    // The last-stage check before the stage, with the mount options let
+    // through, names what neither knows.
+    model::check_unknowns(in.args, r, nullptr, mount_pass);
 
     // What the reading says: consumed options set flags, the first
     // non-option is the mount point, a second one fails.

@@ -1,7 +1,8 @@
 // fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row, value rows
-// (integer, floating, string) among them, in a table large enough to be
-// indexed, and a processor that the input drives. The input's first byte
-// says how many decision bytes follow for the processor (0: -1, 1-3:
+// (integer, floating, string) among them, and a processor that the input
+// drives, then the last-stage check on the same list. The input's first
+// byte picks the table (its high four bits, below) and says how many
+// decision bytes follow for the processor (its low four: 0: -1, 1-3:
 // drop, else keep); the rest, split on NUL, is argv.
 #include "model.h"
 
@@ -29,7 +30,7 @@ const char initial_s[] = "init"; // a literal default: freeing it would crash
 #define VALUE(templ, field)                                                                        \
     { templ, int(offsetof(rec, field)), 0 }
 
-const fuse_opt table[] = {
+const fuse_opt base_rows[] = {
     FIELD("-a", 0, 1),
     FIELD("-b=", 1, 2),
     FIELD("alpha", 2, 3),
@@ -64,8 +65,83 @@ const fuse_opt table[] = {
     FIELD("-t", 1, 9),
     FIELD("-b=", 1, 8),
     FIELD("alpha", 2, 10),
+    // Every option that starts with "-o" is a list: this row never matches.
+    FUSE_OPT_KEY("-ofoo", 18),
     FUSE_OPT_END,
 };
+
+// Templates too short to name a group: every argument of their kind meets
+// them, so with them nothing is unknown.
+const fuse_opt any_item[] = {FUSE_OPT_KEY("%s", 16), FUSE_OPT_END};
+const fuse_opt any_option[] = {FUSE_OPT_KEY("-%s", 17), FUSE_OPT_END};
+const fuse_opt any_long_option[] = {VALUE("--%s", s), FUSE_OPT_END};
+
+const fuse_opt helper_rows[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+
+// Rows crowded into one group of one kind, which the parser looks up in
+// its index; a row of each that no key can find ("--opt %s", "o%s").
+const fuse_opt crowded_long_options[] = {
+    VALUE("--opt0=%u", u),        VALUE("--opt1=%u", u), VALUE("--opt2=%u", u),
+    VALUE("--opt3=%u", u),        VALUE("--opt4=%u", u), VALUE("--opt5=%u", u),
+    VALUE("--opt6=%u", u),        VALUE("--opt7=%u", u), VALUE("--opt8=%u", u),
+    FUSE_OPT_KEY("--opt %s", 19), FUSE_OPT_END,
+};
+const fuse_opt crowded_items[] = {
+    FIELD("opt0", 0, 100),    FIELD("opt1", 1, 101),   FIELD("opt2", 2, 102), FIELD("opt3", 3, 103),
+    FIELD("opt4", 0, 104),    FIELD("opt5", 1, 105),   FIELD("opt6", 2, 106), FIELD("opt7", 3, 107),
+    FUSE_OPT_KEY("opt=", 20), FUSE_OPT_KEY("o%s", 21), FUSE_OPT_END,
+};
+
+// The tables the first byte picks from, each a list of parts; those with
+// the helper's rows are checked with the mount options as pass entries.
+// The last three have more rows than the parser keeps on its stack.
+struct variant {
+    std::vector<const fuse_opt *> parts;
+};
+const variant variants[] = {
+    {{base_rows}},
+    {{base_rows, any_item}},
+    {{base_rows, any_option}},
+    {{base_rows, any_long_option}},
+    {{base_rows, any_item, any_option, any_long_option}},
+    {{base_rows, helper_rows}},
+    {{base_rows, crowded_long_options}},
+    {{base_rows, crowded_items}},
+    {{crowded_long_options}},
+    {{crowded_items}},
+    {{any_long_option, crowded_items}},
+    {{any_item, crowded_long_options}},
+    {{helper_rows, crowded_long_options}},
+    {{base_rows, helper_rows, crowded_long_options, crowded_items}},
+    {{crowded_items, helper_rows, base_rows, any_option, crowded_long_options}},
+    {{base_rows, helper_rows, any_item, any_long_option, crowded_long_options, crowded_items}},
+};
+static_assert(sizeof variants / sizeof variants[0] == 16, "one table for each high nibble");
+
+struct built_table {
+    std::vector<fuse_opt> rows;
+    bool helper = false;
+};
+
+const built_table &table_for(unsigned pick) {
+    static const std::vector<built_table> tables = [] {
+        std::vector<built_table> all;
+        for (const variant &v : variants) {
+            built_table t;
+            for (const fuse_opt *part : v.parts) {
+                t.helper |= part == helper_rows;
+                for (const fuse_opt *o = part; o->templ; o++)
+                    t.rows.push_back(*o);
+            }
+            t.rows.push_back(FUSE_OPT_END);
+            all.push_back(t);
+        }
+        return all;
+    }();
+    return tables[pick % tables.size()];
+}
+
+const char *const mount_pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
 
 struct call {
     int key;
@@ -114,7 +190,10 @@ bool apply_field(const fuse_opt &o, const std::string &value, expected_rec &e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     state s;
     s.r.s = const_cast<char *>(initial_s);
-    size_t n = size ? std::min<size_t>(data[0], size - 1) : 0;
+    const built_table &picked = table_for(size ? data[0] >> 4 : 0);
+    const fuse_opt *table = picked.rows.data();
+    const char *const *pass = picked.helper ? mount_pass : nullptr;
+    size_t n = size ? std::min<size_t>(data[0] & 15, size - 1) : 0;
     if (size) s.decisions.assign(data + 1, data + 1 + n);
     model::input in;
     if (size)
@@ -127,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The last-stage check reads the list as the parse does, before it and
     // on what it leaves.
-    model::check_unknowns(in.args, r, table);
+    model::check_unknowns(in.args, r, table, pass);
 
     int rc = fuse_opt_parse(&in.args, &s, table, proc);
     model::check_untouched(in, before);
@@ -194,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         model::check_shape(in.args, in);
         check(model::read(in.args, spaced).events == kept, "output holds what was kept, in order");
         model::check_reparse(in.args, table);
-        model::check_unknowns(in.args, model::read(in.args, spaced), table);
+        model::check_unknowns(in.args, model::read(in.args, spaced), table, pass);
     }
     if (s.r.s != initial_s) std::free(s.r.s);
     fuse_opt_free_args(&in.args);

@@ -273,10 +273,142 @@ inline void check_reparse(const fuse_args &out, const fuse_opt *table = nullptr)
     fuse_opt_free_args(&again);
 }
 
+// ---- The last-stage check: what it knows, and what it suggests ----
+
 // The options of fuse_parse_cmdline, which the last-stage check always
-// counts as known.
-constexpr const char *module_templates[] = {"-h", "--help", "-V",    "--version", "-d",
-                                            "-f", "-s",     "debug", "fsname="};
+// counts as known, in the order of that stage's table, which breaks a tie
+// between two of them.
+constexpr const char *module_templates[] = {"-h",    "--help", "-V", "--version", "-d",
+                                            "debug", "-f",     "-s", "fsname="};
+
+// The name of an option: its text without the leading dashes, up to the
+// first '='.
+inline std::string option_name(const std::string &text) {
+    size_t start = text.find_first_not_of('-');
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find('=', start) - start);
+}
+
+// A known template taken apart: its text before any conversion (and
+// before the space of a next-argument form), how its value is written,
+// and its name.
+struct template_form {
+    std::string text;
+    bool spaced = false, valued = false;
+    std::string name;
+};
+
+inline template_form form_of(const std::string &templ) {
+    template_form f;
+    size_t pct = templ.find('%');
+    f.text = templ.substr(0, pct);
+    if (templ[0] == '-' && !f.text.empty() && f.text.back() == ' ') {
+        f.text.pop_back();
+        f.spaced = f.valued = true;
+    } else {
+        f.valued = pct != std::string::npos || (!f.text.empty() && f.text.back() == '=');
+    }
+    f.name = option_name(f.text);
+    return f;
+}
+
+// A known template as the suggestion rule sees it.
+struct known_template {
+    std::string templ;
+    bool offered; // a row that starts with "-o" is never offered
+    template_form form;
+};
+
+// Every known template in the order that breaks ties: the table's rows,
+// the module's options, then the pass entries.
+inline std::vector<known_template> known_templates(const fuse_opt *table, const char *const *pass) {
+    std::vector<known_template> out;
+    auto add = [&](const char *t, bool offered) {
+        out.push_back({t, offered && std::strncmp(t, "-o", 2) != 0, form_of(t)});
+    };
+    for (const fuse_opt *o = table; o && o->templ; o++)
+        add(o->templ, true);
+    for (const char *t : module_templates)
+        add(t, true);
+    for (const char *const *p = pass; p && *p; p++)
+        add(*p, true);
+    return out;
+}
+
+// The optimal-string-alignment distance, the whole matrix: inserting,
+// deleting or changing a character, or swapping two neighbours, each 1,
+// compared without case and with '-' and '_' alike.
+inline size_t osa_distance(const std::string &a, const std::string &b) {
+    auto fold = [](char c) {
+        return c == '-' ? '_' : char(std::tolower(static_cast<unsigned char>(c)));
+    };
+    const size_t w = b.size() + 1;
+    std::vector<size_t> d((a.size() + 1) * w);
+    for (size_t i = 0; i <= a.size(); i++)
+        d[i * w] = i;
+    for (size_t j = 0; j <= b.size(); j++)
+        d[j] = j;
+    for (size_t i = 1; i <= a.size(); i++)
+        for (size_t j = 1; j <= b.size(); j++) {
+            bool same = fold(a[i - 1]) == fold(b[j - 1]);
+            size_t v = std::min(
+                {d[(i - 1) * w + j] + 1, d[i * w + j - 1] + 1, d[(i - 1) * w + j - 1] + !same});
+            if (i > 1 && j > 1 && fold(a[i - 1]) == fold(b[j - 2]) &&
+                fold(a[i - 2]) == fold(b[j - 1]))
+                v = std::min(v, d[(i - 2) * w + j - 2] + 1);
+            d[i * w + j] = v;
+        }
+    return d.back();
+}
+
+// The line the check logs for the unknown `text` (an item, unescaped,
+// when `item`): the suggestion is the first offered template at the least
+// distance from its name within 2 for a name of 5 or more characters, 1
+// for 3 or 4 and 0 for a shorter one, written as the user would type it.
+inline std::string unknown_line(const std::string &text, bool item,
+                                const std::vector<known_template> &known) {
+    std::string line = "fuse: unknown option '" + std::string(item ? "-o " : "") + text + "'";
+    // Short flags are not bundled: a '-' and two or more letters, each one
+    // a known flag "-X" of its own that takes no value, is told of the
+    // flags apart, in place of a near name.
+    auto is_flag = [&](char c) {
+        for (const known_template &k : known)
+            if (k.offered && k.templ.size() == 2 && k.templ[0] == '-' && k.templ[1] == c &&
+                !k.form.valued)
+                return true;
+        return false;
+    };
+    if (!item && text.size() >= 3 && text[0] == '-') {
+        std::string apart;
+        bool bundle = true;
+        for (size_t i = 1; i < text.size() && bundle; i++) {
+            char c = text[i];
+            bundle = ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'o' && is_flag(c);
+            apart += std::string(apart.empty() ? "" : " ") + "-" + c;
+        }
+        if (bundle) return line + "; did you mean '" + apart + "'?\n";
+    }
+    std::string want = option_name(text);
+    size_t limit = want.size() >= 5 ? 2 : want.size() >= 3 ? 1 : 0, best = limit + 1;
+    const template_form *chosen = nullptr;
+    for (const known_template &k : known) {
+        const template_form &f = k.form;
+        if (!k.offered || f.name.empty() || want.empty()) continue;
+        // No distance is below the difference in length: spare the matrix.
+        if (want.size() > f.name.size() + limit || f.name.size() > want.size() + limit) continue;
+        size_t d = osa_distance(want, f.name);
+        if (d < best) {
+            best = d;
+            chosen = &f;
+        }
+    }
+    if (!chosen) return line + "\n";
+    size_t start = text.find_first_not_of('-'), eq = text.find('=', start);
+    std::string value =
+        eq != std::string::npos && eq + 1 < text.size() ? text.substr(eq + 1) : "VALUE";
+    return line + "; did you mean '" + (chosen->text[0] == '-' ? "" : "-o ") + chosen->text +
+           (chosen->spaced ? " " : "") + (chosen->valued ? value : "") + "'?\n";
+}
 
 // Where the handler below puts each line the library logs.
 inline std::vector<std::string> *&log_lines() {
@@ -294,63 +426,47 @@ inline void record_log(fuse_log_level, const char *fmt, va_list ap) {
     log_lines()->push_back(line);
 }
 
-// vantok_opt_check_args on `args` against `table` must say what the
-// reading `r` of the same list says, in order: a line for each option and
-// item that no row and no module option matches, each the unknown as
-// written (an item unescaped) and then a suggestion or nothing; a line
-// for an empty first non-option, and one for each non-option after the
-// first; and -1 exactly when there is one.
-inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_opt *table) {
-    struct line {
-        std::string text;
-        bool whole; // the whole line, else what it starts with
-    };
-    std::vector<line> expected;
+// vantok_opt_check_args on `args` against `table` and `pass` (each may be
+// NULL) must say what the reading `r` of the same list says, in order: a
+// line for each option and item that no row, no module option and no pass
+// entry matches, with the suggestion the rule above gives; a line for an
+// empty first non-option, and one for each non-option after the first;
+// and -1 exactly when there is one.
+inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_opt *table,
+                           const char *const *pass = nullptr) {
+    const std::vector<known_template> known = known_templates(table, pass);
+    std::vector<std::string> expected;
     const std::string *mount_point = nullptr;
     for (const event &e : r.events) {
         if (e.k == nonopt) {
             if (mount_point)
-                expected.push_back({"fuse: extra argument '" + e.text + "' after '" + *mount_point +
-                                        "': only one mount point is taken\n",
-                                    true});
+                expected.push_back("fuse: extra argument '" + e.text + "' after '" +
+                                   *mount_point + "': only one mount point is taken\n");
             else if (e.text.empty())
-                expected.push_back({"fuse: the mount point is an empty string\n", true});
+                expected.push_back("fuse: the mount point is an empty string\n");
             if (!mount_point) mount_point = &e.text;
             continue;
         }
-        bool known = false;
-        for (const fuse_opt *o = table; o && o->templ && !known; o++)
-            known = matches(o->templ, e);
-        for (const char *t : module_templates)
-            known = known || matches(t, e);
-        if (!known)
-            expected.push_back(
-                {"fuse: unknown option '" + std::string(e.k == item ? "-o " : "") + e.text + "'",
-                 false});
+        bool is_known = false;
+        for (size_t i = 0; i < known.size() && !is_known; i++)
+            is_known = matches(known[i].templ.c_str(), e);
+        if (!is_known) expected.push_back(unknown_line(e.text, e.k == item, known));
     }
     const fuse_opt *const tables[] = {table, nullptr};
     std::vector<std::string> lines;
     log_lines() = &lines;
     fuse_set_log_func(record_log);
-    int rc = vantok_opt_check_args(&args, table ? tables : nullptr, nullptr);
+    int rc = vantok_opt_check_args(&args, table ? tables : nullptr, pass);
     fuse_set_log_func(nullptr);
     log_lines() = nullptr;
     check(rc == (expected.empty() ? 0 : -1), "check: -1 exactly when something is wrong");
     check(lines.size() == expected.size(), "check: one line per fault");
-    const std::string hint = "; did you mean '", end = "'?\n";
-    for (size_t i = 0; i < lines.size(); i++) {
-        const std::string &l = lines[i], &want = expected[i].text;
-        if (expected[i].whole) {
-            check(l == want, "check: the mount point's fault, in order");
-            continue;
+    for (size_t i = 0; i < lines.size() && i < expected.size(); i++)
+        if (lines[i] != expected[i]) {
+            std::fprintf(stderr, "check logged: %sthe rule says: %s", lines[i].c_str(),
+                         expected[i].c_str());
+            check(false, "check: the unknown, in order, with the rule's suggestion");
         }
-        check(l.compare(0, want.size(), want) == 0, "check: the unknown, in order");
-        std::string rest = l.substr(want.size());
-        check(rest == "\n" || (rest.compare(0, hint.size(), hint) == 0 &&
-                               rest.size() > hint.size() + end.size() &&
-                               rest.compare(rest.size() - end.size(), end.size(), end) == 0),
-              "check: a suggestion or none");
-    }
 }
 
 } // namespace model

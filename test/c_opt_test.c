@@ -71,6 +71,7 @@ int main(void) {
     check(0, "FUSE_VERSION serves the log hook's level");
 #endif
     check(fuse_version() == FUSE_VERSION && fuse_version() == 307, "interface level");
+    check(FUSE_MAKE_VERSION(2 + 1, 7) == 307, "version macro's arguments in parentheses");
     check(fuse_pkgversion() != NULL &&
               strspn(fuse_pkgversion(), "0123456789.") == strlen(fuse_pkgversion()),
           "package version");

@@ -9,8 +9,10 @@
 #include <fuse_lowlevel.h>
 #include <vantok.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace vantok_test;
@@ -60,6 +62,8 @@ const fuse_opt tie_a[] = {FUSE_OPT_KEY("alphb=%s", 1), FUSE_OPT_KEY("alpha=%s", 
 const fuse_opt tie_b[] = {FUSE_OPT_KEY("alphc=%s", 1), FUSE_OPT_END};
 const fuse_opt debut[] = {FUSE_OPT_KEY("debut", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
 const fuse_opt noatimx[] = {FUSE_OPT_KEY("noatimx", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
+const fuse_opt dash_ofoo[] = {FUSE_OPT_KEY("-ofoo", 1), FUSE_OPT_END};
+const fuse_opt only_v[] = {FUSE_OPT_KEY("-v", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
 
 const table_list mirror = std::vector<const fuse_opt *>{mirror_opts};
 const table_list config = std::vector<const fuse_opt *>{config_opts};
@@ -123,6 +127,8 @@ const check_case cases[] = {
      {"fuse: unknown option '--cache-mb=64'; did you mean '-o cache_mb=64'?\n"}},
     {"dash_and_case_in_pass", {}, mount, {"myfs", "-o", "Allow-Other"}, -1,
      {"fuse: unknown option '-o Allow-Other'; did you mean '-o allow_other'?\n"}},
+    {"dash_for_underscore_beside_two_typos", {}, mount, {"myfs", "-o", "alow-ohter"}, -1,
+     {"fuse: unknown option '-o alow-ohter'; did you mean '-o allow_other'?\n"}},
 
     // Each form shown as it is typed.
     {"next_argument_form_with_value", mirror, {}, {"myfs", "--p=22"}, -1,
@@ -168,6 +174,9 @@ const check_case cases[] = {
     {"same_word_kept_is_suggested", std::vector<const fuse_opt *>{keep_nofail}, {},
      {"myfs", "-o", "nofial"}, -1,
      {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
+    // Nor is a row that starts with "-o": it never matches.
+    {"dash_o_row_not_suggested", std::vector<const fuse_opt *>{dash_ofoo}, {}, {"myfs", "--ofoo"},
+     -1, {"fuse: unknown option '--ofoo'\n"}},
     {"helper_words_known", helper, {},
      {"myfs", "-o", "nofail,_netdev,x-systemd.automount,user=bob,comment=foo,defaults,cache=x"}, 0, {}},
 
@@ -246,6 +255,9 @@ const check_case cases[] = {
      {"myfs", "-r", "--zzzzz", "-q", "-x", "-l", "-o", "-u", "--", "-p", "22", "/mnt"}, 0, {}},
     {"joined_value_leaves_next", mirror, {}, {"myfs", "-r/a", "--zzzzz"}, -1,
      {"fuse: unknown option '--zzzzz'\n"}},
+    // An item is judged as an item: a whole-option row never matches it.
+    {"item_is_not_a_whole_option", std::vector<const fuse_opt *>{only_v}, {}, {"myfs", "-o", "-v"},
+     -1, {"fuse: unknown option '-o -v'; did you mean '-v'?\n"}},
     {"o_without_list", mirror, {}, {"myfs", "-v", "-o"}, 0, {}},
     {"value_missing_at_end", mirror, {}, {"myfs", "-r"}, 0, {}},
 
@@ -459,6 +471,9 @@ TEST(CheckArgs, LongItemsAndNames) {
     };
     const std::string near = name.substr(0, 299) + "m"; // one changed
     const std::string lengthened = name + "nnn";        // three more
+    // An item unescaped on the heap, then one of 256 bytes, one too many
+    // for the stack with its NUL.
+    const std::string roots = "root=" + std::string(295, 'a') + ",root=" + std::string(251, 'b');
     const long_case long_cases[] = {
         {"root=" + value,  0,  ""                                                                },
         {"rooot=" + value, -1,
@@ -468,6 +483,7 @@ TEST(CheckArgs, LongItemsAndNames) {
         {near + "=1",      -1,
          "fuse: unknown option '-o " + near + "=1'; did you mean '-o " + name + "=1'?\n"         },
         {lengthened,       -1, "fuse: unknown option '-o " + lengthened + "'\n"                  },
+        {roots,            0,  ""                                                                },
     };
     for (const long_case &c : long_cases) {
         for (bool apart : {true, false}) {
@@ -541,6 +557,39 @@ TEST(MountHelperRows, DropFstabWordsOnly) {
     ASSERT_EQ(fuse_opt_parse(&in.args, nullptr, table, nullptr), 0);
     EXPECT_EQ(list_of(in.args), (strings{"myfs", "-ouid=5,ro"}));
     fuse_opt_free_args(&in.args);
+}
+
+// VANTOK_MOUNT_OPTIONS entry by entry, each written out with an item it
+// lets through the check: a loop over the macro itself could not notice
+// an entry that was dropped. The macro holds these templates and no other.
+TEST(MountOptions, EachEntryPassesTheCheck) {
+    // clang-format off
+    const char *const items[] = {
+        "allow_other", "allow_root", "auto_unmount", "default_permissions",
+        "ro", "rw", "suid", "nosuid", "dev", "nodev", "exec", "noexec",
+        "sync", "async", "dirsync", "mand", "nomand", "silent", "loud", "nosymfollow",
+        "atime", "noatime", "diratime", "nodiratime", "relatime", "norelatime",
+        "strictatime", "nostrictatime", "lazytime", "nolazytime", "iversion", "noiversion",
+        "fsname=myfs", "subtype=mirror", "max_read=131072", "blksize=4096", "blkdev",
+        "context=system_u:object_r:tmp_t:s0", "fscontext=system_u:object_r:tmp_t:s0",
+        "defcontext=system_u:object_r:tmp_t:s0", "rootcontext=system_u:object_r:tmp_t:s0",
+    };
+    // clang-format on
+    static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, nullptr};
+    strings templates;
+    for (const char *item : items) {
+        caller_args in({"myfs", "-o", item, "/mnt"});
+        int rc = 1;
+        EXPECT_EQ(logged([&] { rc = vantok_opt_check_args(&in.args, nullptr, pass); }), strings{})
+            << item;
+        EXPECT_EQ(rc, 0) << item;
+        const char *eq = std::strchr(item, '=');
+        templates.push_back(eq ? std::string(item, size_t(eq - item) + 1) : item);
+    }
+    strings listed(pass, pass + sizeof pass / sizeof pass[0] - 1);
+    std::sort(templates.begin(), templates.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, templates);
 }
 
 // The program's own stage, the check, then fuse_parse_cmdline: a misused

@@ -68,6 +68,11 @@ const drift_case drift_cases[] = {
      {{"-v", 4, 1}, FUSE_OPT_KEY("user", KEY_CACHE), VANTOK_OPT_MOUNT_HELPER},
      {{"-v", nullptr, "say more"}},
      false, false, {"fuse: option 'user' has no help\n"}},
+    // The helper's own "user" row before it is no doc for it either.
+    {"helper_word_after_the_helper_rows_needs_help",
+     {{"-v", 4, 1}, VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_KEY("user", KEY_CACHE)},
+     {{"-v", nullptr, "say more"}},
+     false, false, {"fuse: option 'user' has no help\n"}},
     {"every_fault_in_order",
      {{"-a", 0, 1}, {"-b", 0, 1}, {"-a", 4, 1}, {"-c", 0, 1}},
      {{"--old", nullptr, nullptr}, {"-b", nullptr, "bee"}, {"--gone", nullptr, "gone"}},

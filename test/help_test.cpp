@@ -246,6 +246,26 @@ const doc_case mdoc_cases[] = {
      ".It Fl \\-root Ns = Ns Ar \\&Ar\n"
      "A value name mdoc would call.\n"
      ".El\n"},
+    // A macro name of three letters, quotes and a space in a value name,
+    // and delimiters that stand alone after Fl.
+    {"guarded_words_and_quoted_args", mdoc, nullptr,
+     {{"-Bsx", nullptr, "BSD extensions."},
+      {"--sep=%s", "\"C\"", "Separator."},
+      {"--config=%s", "CONFIG FILE", "Settings."},
+      {"-|", nullptr, "Pipe."},
+      {"-?", nullptr, "Ask."}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl \\&Bsx\n"
+     "BSD extensions.\n"
+     ".It Fl \\-sep Ns = Ns Ar \\(dqC\\(dq\n"
+     "Separator.\n"
+     ".It Fl \\-config Ns = Ns Ar CONFIG\\ FILE\n"
+     "Settings.\n"
+     ".It Fl \\&|\n"
+     "Pipe.\n"
+     ".It Fl \\&?\n"
+     "Ask.\n"
+     ".El\n"},
     {"hidden_and_without_help", mdoc, nullptr,
      {{"-x", nullptr, nullptr},
       {"--extra", nullptr, nullptr},

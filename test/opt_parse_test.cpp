@@ -60,6 +60,11 @@ int record_proc(void *data, const char *arg, int key, fuse_args *) {
     return arg[0] == '~' ? 0 : 1;
 }
 
+// "-o", 252 'a's and a lone backslash: 256 bytes with the NUL, the size of
+// the parser's stack buffer, and the item it keeps is one byte longer.
+const std::string a252(252, 'a');
+const std::string list_of_256 = "-o" + a252 + "\\";
+
 struct parse_case {
     const char *name;
     std::vector<const char *> argv;
@@ -99,6 +104,8 @@ const parse_case cases[] = {
     {"second_separator_is_nonoption", {"prog", "--", "--"}, 0, {"prog", "--", "--"}, {"-2:--"}, {}, ""},
     {"dash_alone_is_nonoption", {"prog", "-"}, 0, {"prog", "-"}, {"-2:-"}, {}, ""},
     {"empty_argument_is_nonoption", {"prog", ""}, 0, {"prog", ""}, {"-2:"}, {}, ""},
+    {"list_of_256_bytes_ending_in_a_backslash", {"prog", list_of_256.c_str()}, 0,
+     {"prog", "-o" + a252 + "\\\\"}, {"-1:" + a252 + "\\"}, {}, ""},
     {"empty_list", {"prog", "-o", "", "-o,,"}, 0, {"prog"}, {}, {}, ""},
     {"list_argument_may_look_like_option", {"prog", "-o", "-a", "-o", "--"}, 0,
      {"prog", "-o-a", "-o--"}, {"-1:-a", "-1:--"}, {}, ""},

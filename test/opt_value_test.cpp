@@ -7,7 +7,9 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -218,6 +220,63 @@ TEST(Index, RowsTakeEffectInTableOrder) {
         EXPECT_EQ(r.mode, 3) << "indexed " << indexed;
         EXPECT_EQ(calls, (strings{"1:-t", "2:-t5", "5:mode=fast", "4:mode=fast"}))
             << "indexed " << indexed;
+        fuse_opt_free_args(&in.args);
+    }
+}
+
+// A template too short to name a group ("%s", "-%s", "--%s") is met by
+// every argument of its kind; a group crowded in one kind alone is looked
+// up in the index while the other kind is scanned.
+TEST(Index, ShortTemplatesAndGroupsCrowdedInOneKind) {
+    struct numbers {
+        unsigned n[8];
+    };
+    std::vector<std::string> long_templs, item_templs;
+    for (int i = 1; i <= 7; i++) {
+        long_templs.push_back("--opt" + std::to_string(i) + "=%u");
+        item_templs.push_back("opt" + std::to_string(i) + "=%u");
+    }
+    auto numbered = [](const std::vector<std::string> &templs) {
+        std::vector<fuse_opt> rows;
+        for (size_t i = 0; i < templs.size(); i++)
+            rows.push_back(
+                {templs[i].c_str(), int(offsetof(numbers, n) + (i + 1) * sizeof(unsigned)), 0});
+        return rows;
+    };
+    const fuse_opt items = FUSE_OPT_KEY("%s", FUSE_OPT_KEY_DISCARD);
+    const fuse_opt options = FUSE_OPT_KEY("-%s", FUSE_OPT_KEY_DISCARD);
+    const fuse_opt long_options = FUSE_OPT_KEY("--%s", FUSE_OPT_KEY_DISCARD);
+    struct group_case {
+        const char *name;
+        std::vector<fuse_opt> rows;
+        std::vector<const char *> argv;
+        strings out;
+        std::vector<unsigned> n; // n[1] to n[7] after the parse
+    };
+    // clang-format off
+    const group_case group_cases[] = {
+        {"short_templates", {items, options, long_options},
+         {"prog", "-o", "foo,bar", "-x", "--long"}, {"prog"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"items_only", {items}, {"prog", "-o", "foo,bar", "-x", "--long"},
+         {"prog", "-x", "--long"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"options_only", {options}, {"prog", "-o", "foo", "-x", "--long"},
+         {"prog", "-ofoo"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"long_options_only", {long_options}, {"prog", "-x", "--long", "-o", "foo"},
+         {"prog", "-x", "-ofoo"}, {0, 0, 0, 0, 0, 0, 0}},
+        {"long_options_crowded", numbered(long_templs),
+         {"prog", "--opt3=5", "--opt7=1", "-o", "opt3=6"}, {"prog", "-oopt3=6"}, {0, 0, 5, 0, 0, 0, 1}},
+        {"items_crowded", numbered(item_templs),
+         {"prog", "-o", "opt3=5,opt7=1", "--opt3=6"}, {"prog", "--opt3=6"}, {0, 0, 5, 0, 0, 0, 1}},
+    };
+    // clang-format on
+    for (const group_case &c : group_cases) {
+        std::vector<fuse_opt> table = c.rows;
+        table.push_back(FUSE_OPT_END);
+        numbers r{};
+        caller_args in(c.argv);
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, table.data(), nullptr), 0) << c.name;
+        EXPECT_EQ(list_of(in.args), c.out) << c.name;
+        EXPECT_EQ(std::vector<unsigned>(r.n + 1, r.n + 8), c.n) << c.name;
         fuse_opt_free_args(&in.args);
     }
 }
@@ -485,6 +544,80 @@ TEST(Conversion, ShortAndLongDecimalsRoundAlike) {
             }
 }
 
+// A program may have called fesetround: a text still gives the value
+// nearest to it, the one strtof, strtod and strtold give under the
+// default mode, and the program's mode is left as it was. Short texts,
+// long ones and ones with an exponent take different ways; the range
+// edges must not move either (rounded down, 1e5000 would be the largest
+// long double, and rounded up, 1e-5000 the smallest).
+TEST(Conversion, ValuesAreReadToNearestWhateverTheRoundingMode) {
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    ASSERT_EQ(std::strtod("0.3", nullptr), 0x1.3333333333333p-2);
+    const char *const texts[] = {"0.3",  "0.30000000000000000000000000000000000001",
+                                 "3e-1", "0.1",
+                                 "-0.7", "0.1000000000000000000000000000000000000000001"};
+    struct edge {
+        const char *directive, *text, *type;
+    };
+    const edge edges[] = {
+        {"f",  "4e38",    "float"      },
+        {"f",  "1e-50",   "float"      },
+        {"lf", "1e309",   "double"     },
+        {"lf", "1e-400",  "double"     },
+        {"Lf", "1e5000",  "long double"},
+        {"Lf", "1e-5000", "long double"},
+    };
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const char *text : texts) {
+            const float f = std::strtof(text, nullptr);
+            const double d = std::strtod(text, nullptr);
+            const long double ld = std::strtold(text, nullptr);
+            ASSERT_EQ(std::fesetround(mode), 0);
+            expect_conversion<float, float>("f", text, f);
+            expect_conversion<double, double>("lf", text, d);
+            expect_conversion<long double, long double>("Lf", text, ld);
+            EXPECT_EQ(std::fegetround(), mode) << text;
+            std::fesetround(FE_TONEAREST);
+        }
+        for (const edge &e : edges) {
+            std::string why = std::string("out of range for ") + e.type;
+            ASSERT_EQ(std::fesetround(mode), 0);
+            if (e.directive[0] == 'f')
+                expect_conversion<float, float>(e.directive, e.text, std::nullopt, why);
+            else if (e.directive[0] == 'l')
+                expect_conversion<double, double>(e.directive, e.text, std::nullopt, why);
+            else
+                expect_conversion<long double, long double>(e.directive, e.text, std::nullopt, why);
+            EXPECT_EQ(std::fegetround(), mode) << e.text;
+            std::fesetround(FE_TONEAREST);
+        }
+    }
+}
+
+// "-0" is a negative zero, whichever way it is read.
+TEST(Conversion, NegativeZeroKeepsItsSign) {
+    for (const char *text : {"-0", "-.0", "-0.0e5", "-0.000000000000000000000000000000000"}) {
+        std::string item = std::string("z=") + text;
+        struct zeros {
+            float f;
+            double d;
+            long double ld;
+        } z{1, 1, 1};
+        const fuse_opt table[] = {
+            {"z=%f",  int(offsetof(zeros, f)),  0},
+            {"z=%lf", int(offsetof(zeros, d)),  0},
+            {"z=%Lf", int(offsetof(zeros, ld)), 0},
+            FUSE_OPT_END,
+        };
+        caller_args in({"prog", "-o", item.c_str()});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &z, table, nullptr), 0) << text;
+        EXPECT_TRUE(z.f == 0 && std::signbit(z.f)) << text;
+        EXPECT_TRUE(z.d == 0 && std::signbit(z.d)) << text;
+        EXPECT_TRUE(z.ld == 0 && std::signbit(z.ld)) << text;
+        fuse_opt_free_args(&in.args);
+    }
+}
+
 TEST(Conversion, ValuesAreCheckedEvenWithoutARecord) {
     caller_args good({"prog", "-p", "12", "-r", "/x"});
     ASSERT_EQ(fuse_opt_parse(&good.args, nullptr, mirror_opts, nullptr), 0);
@@ -750,6 +883,10 @@ TEST(OptMatch, NeverMatchesWhatTheParserNeverMatches) {
         EXPECT_EQ(fuse_opt_match(table, opt), 0) << opt;
     EXPECT_EQ(fuse_opt_match(table, "-x"), 1); // "-%s" still matches other options
     EXPECT_EQ(fuse_opt_match(table, "x"), 1);  // and "%s" other items
+    // An item row matches any item, and never a whole option.
+    const fuse_opt items[] = {FUSE_OPT_KEY("%s", 7), FUSE_OPT_END};
+    EXPECT_EQ(fuse_opt_match(items, "-x"), 0);
+    EXPECT_EQ(fuse_opt_match(items, "x"), 1);
 }
 
 // A "NAME=" row matches NAME= and what follows, never a longer name that

@@ -12,6 +12,7 @@
 #include <vantok.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace vantok_test;
@@ -177,6 +178,80 @@ TEST(Threads, HandlerChangesWhileOthersParse) {
     switcher.join();
     fuse_set_log_func(nullptr);
     EXPECT_EQ(logged_a + logged_b, n * runs);
+}
+
+// Where each message of the test below went: to the handler, or to stderr.
+constexpr int loggers = 4, messages_each = 20000;
+std::atomic<int> handled[loggers * messages_each];
+constexpr const char *logged_message = "logger %d message %d\n";
+
+int message_number(int t, int m) {
+    return t >= 0 && t < loggers && m >= 0 && m < messages_each ? t * messages_each + m : -1;
+}
+
+// Reads the message's numbers straight from its arguments, so that the
+// loggers spend little time outside fuse_log.
+void count_handled(enum fuse_log_level, const char *fmt, va_list ap) {
+    if (fmt != logged_message) return;
+    int t = va_arg(ap, int);
+    int n = message_number(t, va_arg(ap, int));
+    if (n >= 0) handled[n]++;
+}
+
+// One thread takes the handler away and puts it back, as fast as it can,
+// while four threads log: nothing crashes, and every message reaches
+// exactly one place, the handler or stderr. A handler read twice for one
+// message would sooner or later be gone at the second reading.
+TEST(Threads, HandlerResetWhileOthersLog) {
+    for (std::atomic<int> &h : handled)
+        h = 0;
+    std::atomic<bool> go{false}, done{false};
+    streams io = capture([&] {
+        std::thread switcher([&] {
+            go = true;
+            while (!done.load(std::memory_order_relaxed)) {
+                fuse_set_log_func(nullptr);
+                fuse_set_log_func(count_handled);
+            }
+        });
+        std::vector<std::thread> threads;
+        for (int t = 0; t < loggers; t++)
+            threads.emplace_back([t, &go] {
+                while (!go)
+                    std::this_thread::yield();
+                for (int m = 0; m < messages_each; m++)
+                    fuse_log(FUSE_LOG_ERR, logged_message, t, m);
+            });
+        for (std::thread &th : threads)
+            th.join();
+        done = true;
+        switcher.join();
+        fuse_set_log_func(nullptr);
+    });
+    std::vector<int> on_stderr(loggers * messages_each);
+    int stray = 0;
+    size_t start = 0;
+    for (size_t end; (end = io.err.find('\n', start)) != std::string::npos; start = end + 1) {
+        int t, m, n = -1;
+        std::string line = io.err.substr(start, end - start);
+        if (std::sscanf(line.c_str(), "logger %d message %d", &t, &m) == 2)
+            n = message_number(t, m);
+        if (n < 0)
+            stray++;
+        else
+            on_stderr[size_t(n)]++;
+    }
+    EXPECT_EQ(stray, 0) << "lines on stderr that are no whole message";
+    EXPECT_EQ(start, io.err.size()) << "stderr ends inside a line";
+    int to_handler = 0, wrong = 0;
+    for (int n = 0; n < loggers * messages_each; n++) {
+        to_handler += handled[n];
+        if (handled[n] + on_stderr[size_t(n)] != 1 && wrong++ == 0)
+            ADD_FAILURE() << "message " << n << ": " << handled[n] << " to the handler, "
+                          << on_stderr[size_t(n)] << " to stderr";
+    }
+    EXPECT_EQ(wrong, 0) << "of " << loggers * messages_each << " messages, " << to_handler
+                        << " went to the handler";
 }
 
 } // namespace

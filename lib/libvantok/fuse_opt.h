@@ -5,9 +5,10 @@
  * option; any other is a non-option. "--" ends the options: every later
  * argument is a non-option. Every option that starts with "-o" is a list,
  * "-o LIST" or "-oLIST", of comma-separated items; "\," is a comma inside
- * an item, "\\" a backslash, and a backslash before any other character
- * stands for that character. Empty items are skipped. "-o" may be
- * repeated. So a template that starts with "-o" never matches anything.
+ * an item, "\\" a backslash, a backslash before any other character
+ * stands for that character, and one at the end of the list for itself.
+ * Empty items are skipped. "-o" may be repeated. So a template that
+ * starts with "-o" never matches anything.
  *
  * Templates. A template that starts with '-' is matched against whole
  * options, any other against "-o" items, unescaped. Its forms:
@@ -56,14 +57,18 @@
  * is the whole value too, decimal, with '.' as the point whatever the
  * locale: [+-]? (D+ ('.' D*)? | '.' D+) ([eE] [+-]? D+)?, so no white
  * space, nan, inf or hexadecimal; and it must not overflow its type, nor
- * be a non-zero value that rounds to zero. Any other value fails the parse
- * with "fuse: invalid value in option 'TEXT': REASON" (REASON: "not a
- * number", "not an octal number", "not a hexadecimal number", "negative,
- * but the field is unsigned" or "out of range for TYPE", TYPE the field's
- * C type) and changes nothing more. Any other use of '%' in a field row
- * (%c, %n, %hf, two conversions, text after one, a '%' at the end) is a
- * fault in the table: the parse fails with a "fuse: invalid option
- * template" message before anything is changed.
+ * be a non-zero value that rounds to zero. It is rounded to the nearest
+ * value of its type whatever rounding mode the program has set, and that
+ * mode is left as it was; a subnormal value is kept, and "-0" stores a
+ * negative zero. Any other value fails the parse with "fuse: invalid
+ * value in option 'TEXT': REASON" (REASON: "not a number", "not an octal
+ * number", "not a hexadecimal number", "negative, but the field is
+ * unsigned" or "out of range for TYPE", TYPE the field's C type; a
+ * floating value gets only "not a number", when it is not of the form
+ * above, or "out of range for TYPE") and changes nothing more. Any other
+ * use of '%' in a field row (%c, %n, %hf, two conversions, text after
+ * one, a '%' at the end) is a fault in the table: the parse fails with a
+ * "fuse: invalid option template" message before anything is changed.
  *
  * Kinds, vantok's own. A field row's template may end in "%{KIND}" in
  * place of a conversion; `man 7 vantok-kinds` has the whole grammar:

@@ -6,6 +6,7 @@
 #include "vantok_opt_internal.h"
 
 #include <array>
+#include <cfenv>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -104,7 +105,8 @@ template <typename T> bool short_decimal(const char *s, T *v) {
 // whatever the locale: [+-]? (D+ ('.' D*)? | '.' D+) ([eE] [+-]? D+)?. No
 // white space, no inf or nan, no hexadecimal. A value that overflows the
 // type, or a non-zero one that would round to zero, is out of range.
-template <typename T> bad_value convert_float(const char *s, void *field) {
+// Every step rounds in the current mode; convert_float sets it.
+template <typename T> __attribute__((noinline)) bad_value read_float(const char *s, void *field) {
     if constexpr (!std::is_same_v<T, long double>) {
         T v;
         if (short_decimal(s, &v)) {
@@ -159,6 +161,20 @@ template <typename T> bad_value convert_float(const char *s, void *field) {
     if (ec != std::errc() || end != p) return bad_value::not_a_number;
     std::memcpy(field, &v, sizeof v);
     return bad_value::none;
+}
+
+// A text gives the same value in every program: read to nearest, even in
+// one that has called fesetround, whose mode is then put back. The short
+// path's division, from_chars' own quick path and strtold all round in
+// the current mode. read_float is a call apart, so that none of its
+// arithmetic can move out of the stretch where the mode is set.
+template <typename T> bad_value convert_float(const char *s, void *field) {
+    const int mode = std::fegetround();
+    if (mode == FE_TONEAREST) return read_float<T>(s, field);
+    std::fesetround(FE_TONEAREST);
+    bad_value why = read_float<T>(s, field);
+    std::fesetround(mode);
+    return why;
 }
 
 // The header's list names %zd's type ptrdiff_t and %tu's size_t, which
