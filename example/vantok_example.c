@@ -7,9 +7,9 @@
 #include <fuse_lowlevel.h>
 #include <vantok.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 /* The file system's own settings, with their defaults. */
 struct demo_config {
@@ -17,16 +17,19 @@ struct demo_config {
     char *root;
     unsigned port;
     int verbose;
-    int cache; /* set by the processor from "cache=MODE" */
+    int cache; /* an index into the names of "cache=%{none|auto|always}" */
+    uint64_t cache_size;
+    int direct_io;
 };
 
 static char default_root[] = "/srv/demo";
 
 enum { CACHE_NONE, CACHE_AUTO, CACHE_ALWAYS };
-enum { KEY_CACHE = 1 };
 
-/* Checked rows: the table does not compile if a conversion does not fit
- * its field ("%u" into a char *, say). */
+/* Checked rows: the table does not compile if a conversion or a kind
+ * does not fit its field ("%u" into a char *, say). The kinds read the
+ * cache mode, the size and the bool, and name what is wrong with a bad
+ * one, so no code of the program's reads them. */
 static const struct fuse_opt demo_opts[] = {
     VANTOK_OPT_CONV(struct demo_config, "uid=", u, uid),
     VANTOK_OPT_CONV(struct demo_config, "root=", s, root),
@@ -34,7 +37,9 @@ static const struct fuse_opt demo_opts[] = {
     VANTOK_OPT_CONV(struct demo_config, "--port=", u, port),
     VANTOK_OPT_SET(struct demo_config, "-v", verbose, 1),
     VANTOK_OPT_SET(struct demo_config, "--verbose", verbose, 1),
-    FUSE_OPT_KEY("cache=%s", KEY_CACHE),
+    VANTOK_OPT_KIND(struct demo_config, "cache=%{none|auto|always}", choice, cache),
+    VANTOK_OPT_KIND(struct demo_config, "cache_size=%{size:1M..}", size, cache_size),
+    VANTOK_OPT_KIND(struct demo_config, "direct_io=%{bool}", bool, direct_io),
     /* Read before this table, by vantok_opt_read_files: a row only to be
      * documented with the rest. */
     FUSE_OPT_KEY("--config=%s", FUSE_OPT_KEY_DISCARD),
@@ -48,7 +53,9 @@ static const struct vantok_opt_doc demo_docs[] = {
     {"root=%s", "DIR", "directory to serve (default /srv/demo)"},
     {"-p %u", "PORT", "port of the control socket (default 8080)"},
     {"--port=%u", "PORT", NULL},
-    {"cache=%s", "MODE", "caching of file contents: none, auto or always"},
+    {"cache=%{none|auto|always}", NULL, "caching of file contents (default auto)"},
+    {"cache_size=%{size:1M..}", NULL, "memory for cached blocks, 1M or more (default 64M)"},
+    {"direct_io=%{bool}", NULL, "bypass the page cache"},
     {"-v", NULL, "say more"},
     {"--verbose", NULL, NULL},
     {"--config=%s", "FILE", "read options from FILE, one a line"},
@@ -62,23 +69,6 @@ static const struct vantok_opt_rename demo_renames[] = {
 /* What is left for the mount may hold only the mount's own options. */
 static const struct fuse_opt *const demo_stages[] = {demo_opts, NULL};
 static const char *const demo_pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
-
-static int demo_proc(void *data, const char *arg, int key, struct fuse_args *outargs) {
-    static const char *const modes[] = {"none", "auto", "always"};
-    struct demo_config *cfg = data;
-    int i;
-
-    (void)outargs;
-    if (key != KEY_CACHE) return 1; /* the rest is for fuse_parse_cmdline */
-    for (i = 0; i < 3; i++) {
-        if (strcmp(arg + strlen("cache="), modes[i]) == 0) {
-            cfg->cache = i;
-            return 0;
-        }
-    }
-    fuse_log(FUSE_LOG_ERR, "demo: cache must be none, auto or always: '%s'\n", arg);
-    return -1;
-}
 
 /* The program's block, then the module's, in one column. */
 static void usage(const char *prog) {
@@ -94,7 +84,7 @@ static void usage(const char *prog) {
 int main(int argc, char *argv[]) {
     static const char *const modes[] = {"none", "auto", "always"};
     struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
-    struct demo_config cfg = {0, default_root, 8080, 0, CACHE_AUTO};
+    struct demo_config cfg = {0, default_root, 8080, 0, CACHE_AUTO, 64 << 20, 0};
     struct fuse_cmdline_opts opts;
     int status = 1;
     int i;
@@ -106,7 +96,7 @@ int main(int argc, char *argv[]) {
      * point for it. */
     if (vantok_opt_read_files(&args, demo_files) != 0) goto out;
     if (vantok_opt_rename(&args, demo_renames) != 0) goto out;
-    if (fuse_opt_parse(&args, &cfg, demo_opts, demo_proc) != 0) goto out;
+    if (fuse_opt_parse(&args, &cfg, demo_opts, NULL) != 0) goto out;
     if (vantok_opt_check_args(&args, demo_stages, demo_pass) != 0) goto out;
     if (fuse_parse_cmdline(&args, &opts) != 0) goto out;
     status = 0;
@@ -126,6 +116,8 @@ int main(int argc, char *argv[]) {
         printf("  root:             %s\n", cfg.root);
         printf("  port:             %u\n", cfg.port);
         printf("  cache:            %s\n", modes[cfg.cache]);
+        printf("  cache_size:       %llu\n", (unsigned long long)cfg.cache_size);
+        printf("  direct_io:        %d\n", cfg.direct_io);
         printf("  verbose:          %d\n", cfg.verbose);
         printf("command line:\n");
         printf("  mountpoint:       %s\n", opts.mountpoint ? opts.mountpoint : "(none)");

@@ -149,52 +149,11 @@ static name template_name(const vantok_impl::row &r) {
     return {t + start, end - start};
 }
 
-static char fold(char c) {
-    if (c == '-') return '_';
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// The optimal-string-alignment distance between two names compared
-// without case and with '-' and '_' alike, or 3 when it is more than 2.
-// A cell further than two from the diagonal is more than 2, so three rows
-// of the five-cell band around it are all the memory needed, whatever
-// the names' lengths.
-static unsigned near_distance(name a, name b) {
-    constexpr size_t band = 2;
-    constexpr unsigned far = 3;
-    if (a.n > b.n + band || b.n > a.n + band) return far;
-    unsigned rows[3][2 * band + 1];
-    auto get = [&](size_t i, size_t j) -> unsigned {
-        if (j + band < i || j > i + band) return far;
-        return rows[i % 3][j + band - i];
-    };
-    for (size_t i = 0; i <= a.n; i++) {
-        size_t lo = i > band ? i - band : 0, hi = i + band < b.n ? i + band : b.n;
-        for (size_t j = lo; j <= hi; j++) {
-            unsigned d;
-            if (i == 0 || j == 0) {
-                d = unsigned(i + j < far ? i + j : far);
-            } else {
-                char x = fold(a.p[i - 1]), y = fold(b.p[j - 1]);
-                d = get(i - 1, j - 1) + (x != y);
-                if (get(i - 1, j) + 1 < d) d = get(i - 1, j) + 1;
-                if (get(i, j - 1) + 1 < d) d = get(i, j - 1) + 1;
-                if (i > 1 && j > 1 && x == fold(b.p[j - 2]) && fold(a.p[i - 2]) == y &&
-                    get(i - 2, j - 2) + 1 < d)
-                    d = get(i - 2, j - 2) + 1;
-                if (d > far) d = far;
-            }
-            rows[i % 3][j + band - i] = d;
-        }
-    }
-    return get(a.n, b.n);
-}
-
 // The known option nearest to `want`, or NULL: the first in the known
 // rows' order at the least distance within the limit that the length of
 // `want` allows, of those that may be offered.
 static const known_row *nearest(const known &k, name want) {
-    unsigned limit = want.n >= 5 ? 2 : want.n >= 3 ? 1 : 0;
+    unsigned limit = vantok_impl::near_limit(want.n);
     unsigned best = limit + 1;
     const known_row *found = nullptr;
     if (!want.n) return nullptr;
@@ -205,7 +164,7 @@ static const known_row *nearest(const known &k, name want) {
         if (kr.r.whole && o.templ[1] == 'o') continue; // a list, never matched
         name n = template_name(kr.r);
         if (!n.n) continue;
-        unsigned d = near_distance(want, n);
+        unsigned d = vantok_impl::near_distance(want.p, want.n, n.p, n.n);
         if (d < best) {
             best = d;
             found = &kr;
