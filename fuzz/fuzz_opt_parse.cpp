@@ -1,5 +1,5 @@
 // fuzz_opt_parse.cpp - fuse_opt_parse with every kind of row, value rows
-// (integer, floating, string) among them, and a processor that the input
+// (integer, floating, string, and each "%{...}" kind) among them, and a processor that the input
 // drives, then the last-stage check on the same list. The input's first
 // byte picks the table (its high four bits, below) and says how many
 // decision bytes follow for the processor (its low four: 0: -1, 1-3:
@@ -21,6 +21,9 @@ struct rec {
     char *s;
     float fl;
     double d;
+    uint64_t size; // the kinds'
+    int flag, mode, n;
+    double wait;
 };
 
 const char initial_s[] = "init"; // a literal default: freeing it would crash
@@ -67,6 +70,18 @@ const fuse_opt base_rows[] = {
     FIELD("alpha", 2, 10),
     // Every option that starts with "-o" is a list: this row never matches.
     FUSE_OPT_KEY("-ofoo", 18),
+    // The kinds, with bounds and bare names; a key row's kind is not read.
+    VALUE("size=%{size}", size),
+    VALUE("--chunk=%{size:4K..1G}", size),
+    VALUE("sync=%{bool}", flag),
+    VALUE("--flush=%{bool}", flag),
+    VALUE("-B %{bool}", flag),
+    VALUE("wait=%{seconds}", wait),
+    VALUE("--linger=%{seconds:1..1h}", wait),
+    VALUE("mode=%{none|auto|always}", mode),
+    VALUE("-N %{int:-5..5}", n),
+    VALUE("count=%{int}", n),
+    FUSE_OPT_KEY("kflag=%{bool}", 22),
     FUSE_OPT_END,
 };
 
@@ -163,15 +178,32 @@ int proc(void *data, const char *arg, int key, fuse_args *) {
     return ret;
 }
 
-// What the record should hold: the int fields, and the last string value.
+// What the record should hold: the int fields, and the last string value;
+// and the message of a kind's value that failed.
 struct expected_rec {
     rec r{};
     std::string s = initial_s;
+    std::string why;
 };
 
 // A field row's effect on the expected record; false if its value fails.
-bool apply_field(const fuse_opt &o, const std::string &value, expected_rec &e) {
+// `bare` for a bool row's bare name.
+bool apply_field(const fuse_opt &o, const std::string &value, bool bare, expected_rec &e) {
     int off = o.offset;
+    model::kind_of_row k;
+    if (model::kind_in(o.templ, &k)) {
+        model::kind_result r = model::read_kind_value(k, bare ? nullptr : &value);
+        if (!r.ok) {
+            e.why = r.why;
+            return false;
+        }
+        if (off == int(offsetof(rec, size))) e.r.size = r.size;
+        if (off == int(offsetof(rec, wait))) e.r.wait = r.seconds;
+        if (off == int(offsetof(rec, flag))) e.r.flag = r.i;
+        if (off == int(offsetof(rec, mode))) e.r.mode = r.i;
+        if (off == int(offsetof(rec, n))) e.r.n = r.i;
+        return true;
+    }
     if (!std::strchr(o.templ, '%')) {
         e.r.f[(off - int(offsetof(rec, f))) / int(sizeof(int))] = o.value;
         return true;
@@ -208,7 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // on what it leaves.
     model::check_unknowns(in.args, r, table, pass);
 
+    std::vector<std::string> lines;
+    model::log_lines() = &lines;
+    fuse_set_log_func(model::record_log);
     int rc = fuse_opt_parse(&in.args, &s, table, proc);
+    fuse_set_log_func(nullptr);
+    model::log_lines() = nullptr;
     model::check_untouched(in, before);
     check(rc == 0 || rc == -1, "result is 0 or -1");
 
@@ -234,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else {
             for (const fuse_opt *o = table; o->templ && ret != -1; o++) {
                 std::string value;
-                if (!model::matches(o->templ, e, &value)) continue;
+                bool bare;
+                if (!model::matches_row(*o, e, &value, &bare)) continue;
                 bool takes_next =
                     e.k == model::whole &&
                     std::find(spaced.begin(), spaced.end(), e.text) != spaced.end() &&
@@ -245,7 +283,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 }
                 matched = true;
                 if (o->offset >= 0) {
-                    if (!apply_field(*o, value, expect)) ret = -1;
+                    if (!apply_field(*o, value, bare, expect)) ret = -1;
+                    if (!expect.why.empty()) {
+                        std::string text = takes_next && e.apart ? e.text + " " + e.next : e.text;
+                        check(lines.size() == 1 && lines[0] == "fuse: invalid value in option '" +
+                                                                   text + "': " + expect.why + "\n",
+                              "a kind's value fails with its message");
+                        expect.why.clear();
+                    }
                 } else if (o->value == FUSE_OPT_KEY_KEEP) {
                     keep = true;
                 } else if (o->value != FUSE_OPT_KEY_DISCARD) {
@@ -266,7 +311,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(std::memcmp(expect.r.f, s.r.f, sizeof s.r.f) == 0 && expect.r.u == s.r.u &&
               expect.r.l == s.r.l && expect.r.h == s.r.h &&
               std::memcmp(&expect.r.fl, &s.r.fl, sizeof s.r.fl) == 0 &&
-              std::memcmp(&expect.r.d, &s.r.d, sizeof s.r.d) == 0,
+              std::memcmp(&expect.r.d, &s.r.d, sizeof s.r.d) == 0 && expect.r.size == s.r.size &&
+              expect.r.flag == s.r.flag && expect.r.mode == s.r.mode && expect.r.n == s.r.n &&
+              std::memcmp(&expect.r.wait, &s.r.wait, sizeof s.r.wait) == 0,
           "fields as the rows say");
     check(s.r.s && expect.s == s.r.s, "string field holds the last value");
     if (rc == 0) {

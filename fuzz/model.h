@@ -138,6 +138,271 @@ inline bool matches(const char *templ, const event &e, std::string *value = null
     return e.text == text;
 }
 
+// ---- The kinds, "%{...}" ----
+
+// The kind a field row's template ends in, as the documented grammar has
+// it: its name ("size", "bool", "seconds", "int", or "choice" with its
+// names), its bounds' texts, and whether it is one at all.
+struct kind_of_row {
+    std::string name;
+    std::vector<std::string> names; // a choice's
+    bool bounded = false;
+    std::string lo, hi, range; // range: as the template writes it
+};
+
+inline bool kind_in(const char *templ, kind_of_row *k) {
+    std::string t = templ;
+    size_t pct = t.find('%');
+    if (pct == std::string::npos || t.compare(pct, 2, "%{") != 0 || t.back() != '}') return false;
+    std::string body = t.substr(pct + 2, t.size() - pct - 3);
+    size_t colon = body.find(':');
+    if (colon != std::string::npos) {
+        k->name = body.substr(0, colon);
+        k->range = body.substr(colon + 1);
+        size_t dots = k->range.find("..");
+        k->bounded = true;
+        k->lo = k->range.substr(0, dots);
+        k->hi = k->range.substr(dots + 2);
+    } else if (body == "size" || body == "bool" || body == "seconds" || body == "int") {
+        k->name = body;
+    } else {
+        k->name = "choice";
+        size_t start = 0;
+        for (;;) {
+            size_t bar = body.find('|', start);
+            k->names.push_back(body.substr(start, bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+    }
+    return true;
+}
+
+// Whether a row is "NAME=%{bool}" as a field row, whose bare NAME also
+// matches and stores 1: its name, else "".
+inline std::string bare_name(const fuse_opt &o) {
+    kind_of_row k;
+    if (o.offset < 0 || !kind_in(o.templ, &k) || k.name != "bool") return "";
+    std::string t = o.templ;
+    std::string text = t.substr(0, t.find('%'));
+    if (text.empty() || text.back() != '=' || text.find('=') != text.size() - 1) return "";
+    return text.substr(0, text.size() - 1);
+}
+
+// Whether row `o` matches `e`: as its template does, or as a bool row's
+// bare name (*bare then set).
+inline bool matches_row(const fuse_opt &o, const event &e, std::string *value, bool *bare) {
+    *bare = false;
+    if (matches(o.templ, e, value)) return true;
+    std::string name = bare_name(o);
+    if (name.empty() || (name[0] == '-') != (e.k == whole) || e.text != name) return false;
+    *bare = true;
+    return true;
+}
+
+// What a kind makes of a value: the field's bytes, or the whole message's
+// reason.
+struct kind_result {
+    bool ok = false;
+    uint64_t size = 0;
+    int i = 0;
+    double seconds = 0;
+    std::string why;
+};
+
+__extension__ typedef unsigned __int128 u128;
+
+// A size: digits, an optional unit of k m g t p e in either case, each a
+// power of 1024, then an optional B or iB; or a B alone after the digits.
+// *over when it is beyond 64 bits.
+inline bool model_size(const std::string &v, u128 *n, bool *over) {
+    size_t p = 0;
+    *n = 0;
+    *over = false;
+    while (p < v.size() && v[p] >= '0' && v[p] <= '9') {
+        *n = *n * 10 + u128(v[p++] - '0');
+        if (*n >> 64) *over = true, *n = u128(1) << 64;
+    }
+    if (p == 0) return false;
+    std::string rest = v.substr(p);
+    const std::string units = "kmgtpe";
+    int shift = 0;
+    if (!rest.empty() &&
+        units.find(char(std::tolower(static_cast<unsigned char>(rest[0])))) != std::string::npos) {
+        shift = 10 * int(units.find(char(std::tolower(static_cast<unsigned char>(rest[0])))) + 1);
+        rest = rest.substr(1);
+        if (rest != "" && rest != "B" && rest != "iB") return false;
+    } else if (rest != "" && rest != "B") {
+        return false;
+    }
+    if (*over) return true;
+    *n <<= shift;
+    if (*n >> 64) *over = true;
+    return true;
+}
+
+// A duration: a number with no sign or exponent, then ms, s, m, h, d or
+// nothing; the number of seconds written out exactly and read by strtod,
+// which rounds to nearest. *over when that is not a finite, non-zero
+// double for a non-zero text.
+inline bool model_seconds(const std::string &v, double *out, bool *over) {
+    size_t p = 0;
+    std::string digits;
+    size_t fraction = 0;
+    bool point = false;
+    for (; p < v.size(); p++) {
+        if (v[p] >= '0' && v[p] <= '9') {
+            digits += v[p];
+            fraction += point;
+        } else if (v[p] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits.empty()) return false;
+    std::string unit = v.substr(p);
+    int factor = 1, shift = 0;
+    if (unit == "ms")
+        shift = 3;
+    else if (unit == "m")
+        factor = 60;
+    else if (unit == "h")
+        factor = 3600;
+    else if (unit == "d")
+        factor = 86400;
+    else if (unit != "s" && unit != "")
+        return false;
+    // digits * factor, as a decimal, by hand.
+    std::string product;
+    unsigned long carry = 0;
+    for (size_t i = digits.size(); i-- > 0;) {
+        unsigned long x = (unsigned long)(digits[i] - '0') * unsigned(factor) + carry;
+        product.insert(product.begin(), char('0' + x % 10));
+        carry = x / 10;
+    }
+    for (; carry; carry /= 10)
+        product.insert(product.begin(), char('0' + carry % 10));
+    std::string text = product + "e-" + std::to_string(fraction + size_t(shift));
+    double d = std::strtod(text.c_str(), nullptr);
+    bool nonzero = digits.find_first_not_of('0') != std::string::npos;
+    *over = d - d != 0 || (nonzero && d == 0);
+    *out = d;
+    return true;
+}
+
+// An int as %d reads it.
+inline bool model_int(const std::string &v, long long *n, bool *over) {
+    size_t p = v.size() && (v[0] == '+' || v[0] == '-');
+    if (p == v.size()) return false;
+    for (size_t i = p; i < v.size(); i++)
+        if (v[i] < '0' || v[i] > '9') return false;
+    std::string digits = v.substr(p);
+    *over = digits.find_first_not_of('0') != std::string::npos &&
+            digits.size() - digits.find_first_not_of('0') > 10;
+    if (*over) return true;
+    *n = std::stoll(digits) * (v[0] == '-' ? -1 : 1);
+    *over = *n > 2147483647LL || *n < -2147483648LL;
+    return true;
+}
+
+// Whether two names are near by the last-stage check's rule, and how
+// near (defined below, with the check's other rules).
+inline size_t osa_distance(const std::string &a, const std::string &b);
+
+inline kind_result read_kind_value(const kind_of_row &k, const std::string *value) {
+    kind_result r;
+    if (k.name == "bool") {
+        if (!value) {
+            r.ok = true;
+            r.i = 1;
+            return r;
+        }
+        std::string v;
+        for (char c : *value)
+            v += char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char *w : {"1", "true", "yes", "on"})
+            if (v == w) r.ok = true, r.i = 1;
+        for (const char *w : {"0", "false", "no", "off"})
+            if (v == w) r.ok = true, r.i = 0;
+        if (!r.ok) r.why = "not a boolean";
+        return r;
+    }
+    const std::string &v = *value;
+    if (k.name == "choice") {
+        for (size_t i = 0; i < k.names.size(); i++)
+            if (k.names[i] == v) {
+                r.ok = true;
+                r.i = int(i);
+                return r;
+            }
+        r.why = "not one of ";
+        for (size_t i = 0; i < k.names.size(); i++)
+            r.why += (i ? ", " : "") + k.names[i];
+        size_t limit = v.size() >= 5 ? 2 : v.size() >= 3 ? 1 : 0, best = limit + 1;
+        const std::string *near = nullptr;
+        for (const std::string &n : k.names) {
+            size_t d = v.empty() ? best : osa_distance(v, n);
+            if (d < best) best = d, near = &n;
+        }
+        if (near) r.why += "; did you mean '" + *near + "'?";
+        return r;
+    }
+    // The numbers: read the value, then the bounds as values of the kind.
+    bool over = false;
+    auto below = [&](const std::string &a, const std::string &b) {
+        bool o1, o2;
+        if (k.name == "size") {
+            u128 x, y;
+            model_size(a, &x, &o1);
+            model_size(b, &y, &o2);
+            return x < y;
+        }
+        if (k.name == "int") {
+            long long x = 0, y = 0;
+            model_int(a, &x, &o1);
+            model_int(b, &y, &o2);
+            return x < y;
+        }
+        double x = 0, y = 0;
+        model_seconds(a, &x, &o1);
+        model_seconds(b, &y, &o2);
+        return x < y;
+    };
+    bool syntax;
+    if (k.name == "size") {
+        u128 n;
+        syntax = model_size(v, &n, &over);
+        r.size = uint64_t(n);
+    } else if (k.name == "int") {
+        long long n = 0;
+        syntax = model_int(v, &n, &over);
+        r.i = int(n);
+    } else {
+        syntax = model_seconds(v, &r.seconds, &over);
+    }
+    if (!syntax) {
+        r.why = k.name == "size"  ? "not a size"
+                : k.name == "int" ? "not a number"
+                                  : "not a duration";
+        return r;
+    }
+    bool inside = !over;
+    if (inside && k.bounded) {
+        if (!k.lo.empty() && below(v, k.lo)) inside = false;
+        if (!k.hi.empty() && below(k.hi, v)) inside = false;
+    }
+    if (!inside) {
+        r.why = k.bounded ? "out of range " + k.range
+                          : "out of range for " + std::string(k.name == "size"  ? "uint64_t"
+                                                              : k.name == "int" ? "int"
+                                                                                : "double");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 // The value a strict integer conversion gives, read with from_chars:
 // an optional sign, "0x" where the base allows it, then only digits.
 template <typename T> bool read_integer(const std::string &v, int base, T *out) {
@@ -317,6 +582,7 @@ struct known_template {
     std::string templ;
     bool offered; // a row that starts with "-o" is never offered
     template_form form;
+    std::string bare; // a bool row's bare name, which is known too
 };
 
 // Every known template in the order that breaks ties: the table's rows,
@@ -324,10 +590,12 @@ struct known_template {
 inline std::vector<known_template> known_templates(const fuse_opt *table, const char *const *pass) {
     std::vector<known_template> out;
     auto add = [&](const char *t, bool offered) {
-        out.push_back({t, offered && std::strncmp(t, "-o", 2) != 0, form_of(t)});
+        out.push_back({t, offered && std::strncmp(t, "-o", 2) != 0, form_of(t), ""});
     };
-    for (const fuse_opt *o = table; o && o->templ; o++)
+    for (const fuse_opt *o = table; o && o->templ; o++) {
         add(o->templ, true);
+        out.back().bare = bare_name(*o);
+    }
     for (const char *t : module_templates)
         add(t, true);
     for (const char *const *p = pass; p && *p; p++)
@@ -390,7 +658,7 @@ inline std::string unknown_line(const std::string &text, bool item,
     }
     std::string want = option_name(text);
     size_t limit = want.size() >= 5 ? 2 : want.size() >= 3 ? 1 : 0, best = limit + 1;
-    const template_form *chosen = nullptr;
+    const known_template *chosen = nullptr;
     for (const known_template &k : known) {
         const template_form &f = k.form;
         if (!k.offered || f.name.empty() || want.empty()) continue;
@@ -399,15 +667,19 @@ inline std::string unknown_line(const std::string &text, bool item,
         size_t d = osa_distance(want, f.name);
         if (d < best) {
             best = d;
-            chosen = &f;
+            chosen = &k;
         }
     }
     if (!chosen) return line + "\n";
     size_t start = text.find_first_not_of('-'), eq = text.find('=', start);
     std::string value =
         eq != std::string::npos && eq + 1 < text.size() ? text.substr(eq + 1) : "VALUE";
-    return line + "; did you mean '" + (chosen->text[0] == '-' ? "" : "-o ") + chosen->text +
-           (chosen->spaced ? " " : "") + (chosen->valued ? value : "") + "'?\n";
+    const template_form &f = chosen->form;
+    // A bool row's bare name is told bare to a name typed bare.
+    if (!chosen->bare.empty() && eq == std::string::npos)
+        return line + "; did you mean '" + (f.text[0] == '-' ? "" : "-o ") + chosen->bare + "'?\n";
+    return line + "; did you mean '" + (f.text[0] == '-' ? "" : "-o ") + f.text +
+           (f.spaced ? " " : "") + (f.valued ? value : "") + "'?\n";
 }
 
 // Where the handler below puts each line the library logs.
@@ -440,8 +712,8 @@ inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_o
     for (const event &e : r.events) {
         if (e.k == nonopt) {
             if (mount_point)
-                expected.push_back("fuse: extra argument '" + e.text + "' after '" +
-                                   *mount_point + "': only one mount point is taken\n");
+                expected.push_back("fuse: extra argument '" + e.text + "' after '" + *mount_point +
+                                   "': only one mount point is taken\n");
             else if (e.text.empty())
                 expected.push_back("fuse: the mount point is an empty string\n");
             if (!mount_point) mount_point = &e.text;
@@ -449,7 +721,9 @@ inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_o
         }
         bool is_known = false;
         for (size_t i = 0; i < known.size() && !is_known; i++)
-            is_known = matches(known[i].templ.c_str(), e);
+            is_known = matches(known[i].templ.c_str(), e) ||
+                       (!known[i].bare.empty() && e.text == known[i].bare &&
+                        (known[i].bare[0] == '-') == (e.k == whole));
         if (!is_known) expected.push_back(unknown_line(e.text, e.k == item, known));
     }
     const fuse_opt *const tables[] = {table, nullptr};
