@@ -140,7 +140,7 @@ static bool is_known(const known &k, const char *arg, bool whole, bool *takes_ne
 // A known template's name: its text without the leading dashes, up to the
 // first '=', the conversion or a next-argument form's space.
 static name template_name(const vantok_impl::row &r) {
-    const char *t = r.opt->templ;
+    const char *t = r.templ;
     size_t start = 0, end = 0;
     while (start < r.len && t[start] == '-')
         start++;
@@ -198,7 +198,7 @@ static void report(const known &k, const char *text, bool item) {
         len--;
     }
     fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'; did you mean '%s%.*s%s%s'?\n", what, text,
-             r.whole ? "" : "-o ", len, r.opt->templ, r.how == form::spaced ? " " : "",
+             r.whole ? "" : "-o ", len, r.templ, r.how == form::spaced ? " " : "",
              valued ? value : "");
 }
 

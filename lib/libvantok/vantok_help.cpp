@@ -63,8 +63,8 @@ form read_form(const vantok_opt_doc &d, const char *entry_arg) {
         f.how = t[text] == '%' ? value::joined : value::none;
     if (f.how == value::spaced || f.how == value::equals) f.stem.remove_suffix(1);
     const char *directive = t[text] == '%' ? t + text + 1 : "";
-    f.optional = f.how == value::equals &&
-                 vantok_check::read_kind(directive).code == VANTOK_KIND_CODE_bool;
+    f.optional =
+        f.how == value::equals && vantok_check::read_kind(directive).code == VANTOK_KIND_CODE_bool;
     // A row that joins an entry, with no arg of its own, takes the entry's;
     // else a kind names its value.
     if (d.arg || entry_arg)

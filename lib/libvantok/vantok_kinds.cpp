@@ -310,7 +310,7 @@ bool vantok_impl::store_kind(const row &r, const char *arg, bool apart, const ch
                              void *field) {
     int kind = r.conv->kind;
     // The kind's text, "{...}", follows the template's '%'.
-    const char *directive = r.opt->templ + r.len + (r.how == form::spaced) + 1;
+    const char *directive = r.templ + r.len + (r.how == form::spaced) + 1;
     if (kind == VANTOK_KIND_CODE_choice) return store_choice(directive, arg, apart, value, field);
     if (kind == VANTOK_KIND_CODE_bool) {
         int b = value ? read_bool(value) : 1;

@@ -114,11 +114,11 @@ static inline bool read_one(vantok_impl::row &r, const fuse_opt *opts, size_t i,
         }
     }
     if (!is_string_row(r)) return true;
-    r.owner = uint32_t(i);
+    r.value = int(i); // the row's owner: itself, unless a row before it has its field
     stored[i] = nullptr;
     for (size_t k = 0; k < n_strings; k++)
         if (opts[strings[k]].offset == opts[i].offset) {
-            r.owner = strings[k];
+            r.value = int(strings[k]);
             break;
         }
     strings[n_strings++] = uint32_t(i);
@@ -251,7 +251,7 @@ static bool take_next(option_at &at, const char *arg, const char **value) {
 static bool store_string(parse_ctx &c, const vantok_impl::row &r, char *field, const char *value) {
     char *copy = strdup(value);
     if (!copy) return false;
-    char *&mine = c.table->stored[r.owner];
+    char *&mine = c.table->stored[vantok_impl::owner(r)];
     char *old;
     std::memcpy(&old, field, sizeof old);
     if (old && old == mine) std::free(old);
@@ -264,9 +264,9 @@ static bool store_string(parse_ctx &c, const vantok_impl::row &r, char *field, c
 // value came as the next argument, for the message.
 static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, const char *value,
                   bool apart) {
-    char *field = c.data ? static_cast<char *>(c.data) + r.opt->offset : nullptr;
+    char *field = c.data ? static_cast<char *>(c.data) + r.offset : nullptr;
     if (!r.conv) {
-        if (field) std::memcpy(field, &r.opt->value, sizeof(int));
+        if (field) std::memcpy(field, &r.value, sizeof(int));
         return true;
     }
     if (r.conv->kind) return vantok_impl::store_kind(r, arg, apart, value, field);
@@ -295,13 +295,12 @@ __attribute__((noinline)) static int apply_match(parse_ctx &c, const vantok_impl
                                                  const char *arg, option_at *at, hit h,
                                                  const char *value, applied &a) {
     if (h == hit::next && !take_next(*at, arg, &value)) return -1;
-    const fuse_opt &o = *r.opt;
-    if (o.offset >= 0) return store(c, r, arg, value, h == hit::next) ? 1 : -1;
-    if (o.value == FUSE_OPT_KEY_KEEP) {
+    if (r.offset >= 0) return store(c, r, arg, value, h == hit::next) ? 1 : -1;
+    if (r.value == FUSE_OPT_KEY_KEEP) {
         a.keep = true;
-    } else if (o.value != FUSE_OPT_KEY_DISCARD) {
+    } else if (r.value != FUSE_OPT_KEY_DISCARD) {
         int res =
-            h == hit::next ? call_proc_joined(c, arg, value, o.value) : call_proc(c, arg, o.value);
+            h == hit::next ? call_proc_joined(c, arg, value, r.value) : call_proc(c, arg, r.value);
         if (res < 0) return -1;
         a.keep = a.keep || res;
     }
@@ -316,9 +315,8 @@ apply_row(parse_ctx &c, const vantok_impl::row &r, const char *arg, option_at *a
     hit h = vantok_impl::match(r, arg, &value);
     if (h == hit::none) return 0;
     a.matched = true;
-    const fuse_opt &o = *r.opt;
-    if (!r.conv && o.offset >= 0 && h == hit::here) {
-        if (c.data) std::memcpy(static_cast<char *>(c.data) + o.offset, &o.value, sizeof(int));
+    if (!r.conv && r.offset >= 0 && h == hit::here) {
+        if (c.data) std::memcpy(static_cast<char *>(c.data) + r.offset, &r.value, sizeof(int));
         return 1;
     }
     return apply_match(c, r, arg, at, h, value, a);

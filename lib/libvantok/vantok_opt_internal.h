@@ -53,23 +53,28 @@ bad_value read_double(const char *text, double *v);
 // of it is checked (check_row does that).
 const conversion *find_conversion(const char *directive);
 
-// One table row, read once per parse.
+// One table row, read once per parse: 32 bytes, the fuse_opt's members
+// copied in, so that meeting a row costs no load beyond it.
 struct row {
-    const fuse_opt *opt;
+    const char *templ;
     const conversion *conv; // a field row's conversion; NULL when it has none
-    unsigned len;           // bytes of the template that an argument must start with
-    // The length of the key of every argument it matches, or 0 (see
-    // row_index): worked out by build_index, for an indexed table only.
-    unsigned key;
+    int offset;             // the fuse_opt's
+    // The fuse_opt's; but for a %s row, which stores no value of its own,
+    // the first %s row into the same field, whose entry in
+    // table_view::stored the row's stores share (see owner()).
+    int value;
+    unsigned len; // bytes of the template that an argument must start with
     form how;
     bool whole;          // matched against whole options, else "-o" items
     bool has_conversion; // the template holds a '%'
     // "NAME=%{bool}" also matches the bare NAME, which stores 1.
     bool bare;
-    // For a %s row: the first %s row into the same field, whose entry in
-    // table_view::stored the row's stores share.
-    uint32_t owner;
 };
+static_assert(sizeof(row) == 32, "a row is met for every argument of its group");
+
+inline uint32_t owner(const row &r) {
+    return uint32_t(r.value);
+}
 
 // What ends a stretch of a template's text: 1 for the first '=', 2 for
 // the '%' or the end.
@@ -101,7 +106,7 @@ struct row_reading {
 };
 
 // Reads a row in one pass over its template, into `r`, every member of
-// which it sets but `key` (build_index's) and `owner` (the parse's).
+// which it sets.
 // constexpr, so that a table known when vantok is compiled can be read
 // then; a parse reads its caller's table straight into place.
 __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse_opt &o) {
@@ -124,7 +129,9 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
     char last = text ? t[text - 1] : '\0';
     bool percent = t[text] == '%', whole = t[0] == '-', spaced = whole && last == ' ';
     size_t len = text - spaced;
-    r.opt = &o;
+    r.templ = t;
+    r.offset = o.offset;
+    r.value = o.value;
     r.whole = whole;
     r.has_conversion = percent;
     r.len = unsigned(len);
@@ -187,7 +194,7 @@ constexpr unsigned near_limit(size_t len) {
 // search, so that check_row runs only to say what is wrong.
 inline bool ends_in_conversion(const row &r) {
     if (!r.conv || r.conv->kind) return false; // a kind's text is check_row's to read
-    return !r.opt->templ[r.len + (r.how == form::spaced) + 1 + r.conv->length];
+    return !r.templ[r.len + (r.how == form::spaced) + 1 + r.conv->length];
 }
 
 enum class hit { none, here, next };
@@ -196,10 +203,12 @@ enum class hit { none, here, next };
 // the value (or NULL for forms without one), or `next` when the value is
 // the next argument. The comparison stops at the first difference, so it
 // never reads past the end of a shorter argument.
+// `arg` is of the row's kind: a whole option for a whole-option row, so
+// its '-' is the template's and is not compared again.
 inline hit match(const row &r, const char *arg, const char **value) {
     *value = nullptr;
-    const char *t = r.opt->templ;
-    for (unsigned i = 0; i < r.len; i++)
+    const char *t = r.templ;
+    for (unsigned i = r.whole; i < r.len; i++)
         if (arg[i] != t[i]) return r.bare && !arg[i] && i + 1 == r.len ? hit::here : hit::none;
     const char *rest = arg + r.len;
     // Most rows are exact, so they are told first.
@@ -223,6 +232,7 @@ struct row_index {
     uint32_t *slots;   // per slot: the first row of a key and kind, plus 1; 0 when empty
     uint32_t *next;    // per row: the next row of its key and kind, plus 1; 0 at the end
     uint32_t *hash;    // per row: the hash of its key
+    uint32_t *key;     // per row: the length of its key, or 0 (row_key's)
     uint32_t *scan[2]; // per kind (0: items, 1: whole options): the other rows, ending in n
 };
 
@@ -235,7 +245,7 @@ constexpr uint32_t index_slots(size_t n) {
     return slots;
 }
 constexpr size_t index_bytes(size_t n) {
-    return (3 * n + 2 + index_slots(n)) * sizeof(uint32_t);
+    return (4 * n + 2 + index_slots(n)) * sizeof(uint32_t);
 }
 
 // The length of the key of every argument that `r` matches, or 0 when
@@ -243,13 +253,12 @@ constexpr size_t index_bytes(size_t n) {
 // bare NAME has the key of NAME=VALUE.
 inline unsigned row_key(const row &r) {
     for (unsigned i = 0; i < r.len; i++)
-        if (r.opt->templ[i] == '=') return i;
+        if (r.templ[i] == '=') return i;
     return r.how == form::exact ? r.len : 0;
 }
 
-// Builds the index of `rows` in `mem`, of index_bytes(n) bytes, and sets
-// each row's key.
-void build_index(row_index &ix, row *rows, uint32_t n, void *mem);
+// Builds the index of `rows` in `mem`, of index_bytes(n) bytes.
+void build_index(row_index &ix, const row *rows, uint32_t n, void *mem);
 
 // FNV-1a over short keys: one multiply a byte.
 constexpr uint32_t key_seed = 2166136261u;
@@ -277,9 +286,9 @@ inline uint32_t key_slot(const row_index &ix, const char *text, size_t len, uint
         uint32_t head = ix.slots[s];
         if (!head) return s;
         const row &r = ix.rows[head - 1];
-        if (ix.hash[head - 1] != h || r.whole != whole || r.key != len) continue;
+        if (ix.hash[head - 1] != h || r.whole != whole || ix.key[head - 1] != len) continue;
         size_t i = 0;
-        while (i < len && r.opt->templ[i] == text[i])
+        while (i < len && r.templ[i] == text[i])
             i++;
         if (i == len) return s;
     }
@@ -295,7 +304,7 @@ inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint3
 // one, so that every argument of its kind must meet it. (fill_row tells
 // it too, as it reads the row.)
 constexpr unsigned row_group(const row &r) {
-    const char *t = r.opt->templ;
+    const char *t = r.templ;
     bool long_option = r.whole && r.len > 1 && t[1] == '-';
     unsigned at = unsigned(r.whole) + unsigned(long_option);
     return r.len > at ? group_of(t[at], long_option) : n_groups;

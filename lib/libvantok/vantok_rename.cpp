@@ -26,7 +26,7 @@ shape shape_of(const vantok_impl::row &r) {
 }
 
 bool ends_in_equals(const vantok_impl::row &r) {
-    return r.len && r.opt->templ[r.len - 1] == '=';
+    return r.len && r.templ[r.len - 1] == '=';
 }
 
 bool same_form(const vantok_impl::row &a, const vantok_impl::row &b) {
@@ -43,7 +43,7 @@ struct name {
 };
 
 name name_of(const vantok_impl::row &r) {
-    return {r.whole ? "" : "-o ", int(r.len - ends_in_equals(r)), r.opt->templ};
+    return {r.whole ? "" : "-o ", int(r.len - ends_in_equals(r)), r.templ};
 }
 
 // An "-o" list being written, items escaped.

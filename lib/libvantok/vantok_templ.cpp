@@ -50,7 +50,7 @@ static row_fault check_kind(const vantok_impl::row &r, const char *directive) {
     }
     if (std::strchr(k.end, '%')) return fault("more than one conversion");
     if (*k.end) return fault("text after the conversion");
-    int meant = r.opt->value;
+    int meant = r.value;
     if (meant && meant != k.code) {
         const char *name = kind_name(meant);
         if (!name) return fault("its value is the code of no kind");
@@ -61,7 +61,7 @@ static row_fault check_kind(const vantok_impl::row &r, const char *directive) {
 }
 
 row_fault vantok_impl::check_row(const row &r) {
-    const char *pct = std::strchr(r.opt->templ, '%');
+    const char *pct = std::strchr(r.templ, '%');
     if (!pct[1]) return fault("a conversion must follow '%'");
     if (pct[1] == '{') return check_kind(r, pct + 1);
     if (!r.conv)
