@@ -8,7 +8,9 @@
 // shows. values: "--n=%lf" and "--n=%{size}" against "--n=%u", on the
 // same numbers, and choices of three and eight names against "--n=%u" on
 // texts that are both.
-// check_args: vantok_opt_check_args on fs_table's command line and table.
+// check_args: vantok_opt_check_args on fs_table's command line and table;
+// check_vs_parse: the check against fuse_opt_parse, side by side, on a
+// table of the kind of fs_table with 100 rows and with 1,000.
 
 #include "bench_floor.h"
 
@@ -282,6 +284,76 @@ template <size_t Extra> int parse_rows(workload &w) {
     return rc;
 }
 
+// ---- the last-stage check against the parse, on 100 rows and 1,000 ----
+
+// A table of fs_table's kind with `Names` names: "--optK=%u" and
+// "itemK=%s" rows, each into a field of its own, and a command line that
+// alternates "--optK=123" and "-oitemK=vI" over all of them.
+template <int Names> struct wide {
+    struct record {
+        unsigned num[Names];
+        char *text[Names];
+    };
+    std::vector<std::string> templ;
+    std::vector<fuse_opt> table;
+    wide() {
+        for (int k = 0; k < Names; k++) {
+            templ.push_back("--opt" + std::to_string(k) + "=%u");
+            templ.push_back("item" + std::to_string(k) + "=%s");
+        }
+        for (int k = 0; k < Names; k++) {
+            table.push_back(
+                {templ[2 * k].c_str(), int(offsetof(record, num) + k * sizeof(unsigned)), 0});
+            table.push_back(
+                {templ[2 * k + 1].c_str(), int(offsetof(record, text) + k * sizeof(char *)), 0});
+        }
+        table.push_back(FUSE_OPT_END);
+    }
+    static const wide &get() {
+        static const wide w;
+        return w;
+    }
+    static workload line(size_t n) {
+        workload w;
+        w.args.push_back("prog");
+        for (size_t i = 0; i < n; i++) {
+            std::string k = std::to_string(i / 2 % Names);
+            w.args.push_back(i % 2 ? "-oitem" + k + "=v" + std::to_string(i)
+                                   : "--opt" + k + "=123");
+        }
+        w.finish(n);
+        return w;
+    }
+    static int parse(workload &w) {
+        fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+        auto r = static_cast<record *>(std::calloc(1, sizeof(record)));
+        int rc = fuse_opt_parse(&args, r, get().table.data(), nullptr);
+        benchmark::DoNotOptimize(r->num[0]);
+        for (char *t : r->text)
+            std::free(t);
+        std::free(r);
+        fuse_opt_free_args(&args);
+        return rc;
+    }
+    static int check(workload &w) {
+        fuse_args args = {int(w.args.size()), w.ptrs.data(), 0};
+        const fuse_opt *const tables[] = {get().table.data(), nullptr};
+        return vantok_opt_check_args(&args, tables, nullptr);
+    }
+    // Both take the whole line: the parse stores every option, and the
+    // check knows every one.
+    static outcome observe_parse(workload &w) {
+        outcome o;
+        o.rc = parse(w);
+        return o;
+    }
+    static outcome observe_check(workload &w) {
+        outcome o;
+        o.rc = check(w);
+        return o;
+    }
+};
+
 // ---- values: a floating value against an integer one ----
 
 struct value_record {
@@ -391,6 +463,18 @@ const int registered = [] {
                           {"check", check_fs_table}
     },
                       {1000, 10000, 100000}, 100000);
+    register_side_by_side("check_vs_parse/100", wide<50>::line, 10000,
+                          {
+                              {"parse", wide<50>::parse, wide<50>::observe_parse},
+                              {"check", wide<50>::check, wide<50>::observe_check},
+    },
+                          1);
+    register_side_by_side("check_vs_parse/1000", wide<500>::line, 10000,
+                          {
+                              {"parse", wide<500>::parse, wide<500>::observe_parse},
+                              {"check", wide<500>::check, wide<500>::observe_check},
+    },
+                          1);
     using vk = value_kind;
     register_side_by_side("values/float_vs_int", values<1000000>, 100000,
                           {

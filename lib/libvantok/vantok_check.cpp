@@ -16,28 +16,29 @@ using vantok_impl::hit;
 
 namespace {
 
-// A known template, read once per check. Its row points to the copy
-// here, so that a pass entry, which is no table's row, has one too.
-struct known_row {
-    fuse_opt opt;
-    vantok_impl::row r;
-    bool offered; // may be suggested: not the template of a hidden entry
-};
-
 // Every known template, in the order that breaks a tie between
 // suggestions: the tables, the module's own options, then the pass
-// entries, read as key rows. Read once, so that each argument only meets
-// rows already read: on the stack for the usual tables and pass lists,
-// on the heap beyond.
+// entries, read as key rows. Read once, as the parser reads a table, into
+// the same groups and index, so that an argument meets only the rows of
+// its group, however many the tables hold: on the stack for the usual
+// tables and pass lists, on the heap beyond.
 struct known {
-    known_row local[128];
-    known_row *v = local;
+    fuse_opt opts_local[vantok_impl::known_rows + 1];
+    bool offered_local[vantok_impl::known_rows];
+    fuse_opt *opts = opts_local;
+    bool *offered = offered_local; // may be suggested: not the template of a hidden entry
     size_t n = 0;
+    vantok_impl::table_rows<vantok_impl::known_rows> rows;
+    vantok_impl::table_view view;
     known() = default;
     known(const known &) = delete;
     known &operator=(const known &) = delete;
     ~known() {
-        if (v != local) std::free(v);
+        if (opts != opts_local) std::free(opts);
+        if (offered != offered_local) std::free(offered);
+    }
+    const vantok_impl::row &row(size_t i) const {
+        return view.v[i];
     }
     bool read(const fuse_opt *const *tables, const char *const *pass);
     void hide(const vantok_opt_doc *const *docs);
@@ -82,27 +83,24 @@ bool known::read(const fuse_opt *const *tables, const char *const *pass) {
         total++;
     for (const char *const *p = pass; p && *p; p++)
         total++;
-    if (total > sizeof local / sizeof local[0]) {
-        v = static_cast<known_row *>(std::malloc(total * sizeof(known_row)));
-        if (!v) {
-            v = local;
-            return false;
-        }
+    if (total > vantok_impl::known_rows) {
+        opts = static_cast<fuse_opt *>(std::malloc((total + 1) * sizeof(fuse_opt)));
+        offered = static_cast<bool *>(std::malloc(total * sizeof(bool)));
+        if (!opts || !offered) return false;
     }
-    auto add = [&](const fuse_opt &o) {
-        known_row &k = v[n++];
-        k.opt = o;
-        k.r = vantok_impl::read_row(k.opt);
-        k.offered = true;
-    };
     for (const fuse_opt *const *t = tables; t && *t; t++)
         for (const fuse_opt *o = *t; o->templ; o++)
-            add(*o);
+            opts[n++] = *o;
     for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
-        add(*o);
+        opts[n++] = *o;
     for (const char *const *p = pass; p && *p; p++)
-        add({*p, -1, FUSE_OPT_KEY_KEEP});
-    return true;
+        opts[n++] = {*p, -1, FUSE_OPT_KEY_KEEP};
+    opts[n] = FUSE_OPT_END;
+    for (size_t i = 0; i < n; i++)
+        offered[i] = true;
+    // The parser's reading of its rows, but for the faults of a field
+    // row's template, which are the parse's to report.
+    return vantok_impl::read_table(rows, opts, false, &view);
 }
 
 // The templates of hidden entries stay known but are never offered: an
@@ -114,7 +112,7 @@ void known::hide(const vantok_opt_doc *const *docs) {
             if (!vantok_impl::hidden(e)) continue;
             for (const vantok_opt_doc *p = e; p != end; p++)
                 for (size_t i = 0; i < n; i++)
-                    if (std::strcmp(v[i].opt.templ, p->templ) == 0) v[i].offered = false;
+                    if (std::strcmp(opts[i].templ, p->templ) == 0) offered[i] = false;
         }
     }
 }
@@ -124,16 +122,14 @@ void known::hide(const vantok_opt_doc *const *docs) {
 static bool is_known(const known &k, const char *arg, bool whole, bool *takes_next) {
     bool found = false;
     *takes_next = false;
-    for (size_t i = 0; i < k.n; i++) {
-        const vantok_impl::row &r = k.v[i].r;
+    vantok_impl::each_candidate(k.view, arg, whole, [&](uint32_t i) {
         const char *value;
-        if (r.whole != whole) continue;
-        hit h = vantok_impl::match(r, arg, &value);
-        if (h == hit::none) continue;
+        hit h = vantok_impl::match(k.row(i), arg, &value);
+        if (h == hit::none) return false;
         found = true;
         *takes_next = *takes_next || h == hit::next;
-        if (!whole || *takes_next) break; // nothing more to learn
-    }
+        return !whole || *takes_next; // nothing more to learn
+    });
     return found;
 }
 
@@ -152,22 +148,21 @@ static name template_name(const vantok_impl::row &r) {
 // The known option nearest to `want`, or NULL: the first in the known
 // rows' order at the least distance within the limit that the length of
 // `want` allows, of those that may be offered.
-static const known_row *nearest(const known &k, name want) {
+static const vantok_impl::row *nearest(const known &k, name want) {
     unsigned limit = vantok_impl::near_limit(want.n);
     unsigned best = limit + 1;
-    const known_row *found = nullptr;
+    const vantok_impl::row *found = nullptr;
     if (!want.n) return nullptr;
     for (size_t i = 0; i < k.n && best > 0; i++) {
-        const known_row &kr = k.v[i];
-        const fuse_opt &o = kr.opt;
-        if (!kr.offered) continue;
-        if (kr.r.whole && o.templ[1] == 'o') continue; // a list, never matched
-        name n = template_name(kr.r);
+        const vantok_impl::row &r = k.row(i);
+        if (!k.offered[i]) continue;
+        if (r.whole && r.templ[1] == 'o') continue; // a list, never matched
+        name n = template_name(r);
         if (!n.n) continue;
         unsigned d = vantok_impl::near_distance(want.p, want.n, n.p, n.n);
         if (d < best) {
             best = d;
-            found = &kr;
+            found = &r;
         }
     }
     return found;
@@ -184,12 +179,12 @@ static void report(const known &k, const char *text, bool item) {
     const char *eq = std::strchr(text + start, '=');
     name want = {text + start, eq ? size_t(eq - text) - start : std::strlen(text + start)};
     const char *value = eq && eq[1] ? eq + 1 : "VALUE";
-    const known_row *near = nearest(k, want);
+    const vantok_impl::row *near = nearest(k, want);
     if (!near) {
         fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'\n", what, text);
         return;
     }
-    const vantok_impl::row &r = near->r;
+    const vantok_impl::row &r = *near;
     bool valued = r.how != form::exact;
     int len = int(r.len);
     // A bool row's bare name is suggested bare to a name typed bare.
@@ -206,9 +201,9 @@ static void report(const known &k, const char *text, bool item) {
 // be offered. "-o" never is: it starts a list.
 static bool is_letter_flag(const known &k, char c) {
     for (size_t i = 0; i < k.n; i++) {
-        const known_row &kr = k.v[i];
-        if (kr.offered && kr.r.whole && kr.r.how == form::exact && kr.r.len == 2 &&
-            kr.opt.templ[1] == c && c != 'o')
+        const vantok_impl::row &r = k.row(i);
+        if (k.offered[i] && r.whole && r.how == form::exact && r.len == 2 && r.templ[1] == c &&
+            c != 'o')
             return true;
     }
     return false;

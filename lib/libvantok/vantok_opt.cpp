@@ -23,25 +23,6 @@ struct builder {
     size_t cap; // slots in out.argv, the terminating NULL included
 };
 
-// The rows of a table read at the start of a parse, and the index of one
-// too large to scan: on the stack for tables of up to stack_rows rows, in
-// one block beyond.
-struct rows {
-    vantok_impl::row local[vantok_impl::stack_rows];
-    char *stored_local[vantok_impl::stack_rows];
-    uint32_t index_local[vantok_impl::index_bytes(vantok_impl::stack_rows) / sizeof(uint32_t)];
-    vantok_impl::row *v = local;
-    vantok_impl::row_index ix;
-    uint32_t *lists = nullptr; // a larger table's groups
-    rows() = default;
-    rows(const rows &) = delete;
-    rows &operator=(const rows &) = delete;
-    ~rows() {
-        if (v != local) std::free(v);
-        std::free(lists);
-    }
-};
-
 struct parse_ctx {
     void *data;
     fuse_opt_proc_t proc;
@@ -62,124 +43,6 @@ struct option_at {
 
 static bool is_option(const char *arg) {
     return arg[0] == '-' && arg[1] != '\0';
-}
-
-static bool is_string_row(const vantok_impl::row &r) {
-    return r.conv && !r.conv->convert;
-}
-
-// Calls f(kind * n_groups + group) for each group that row `r` is in.
-template <typename F> static void each_group(const vantok_impl::row &r, F &&f) {
-    unsigned g = vantok_impl::row_group(r), base = r.whole ? vantok_impl::n_groups : 0;
-    if (g < vantok_impl::n_groups) return f(base + g);
-    for (g = 0; g < vantok_impl::n_groups; g++)
-        f(base + g);
-}
-
-// Sorts the rows of a table of more than stack_rows rows into lists by
-// kind and group, counting first, and marks the crowded groups.
-static bool group_lists(rows &t, uint32_t n, vantok_impl::table_view *view) {
-    constexpr unsigned all = 2 * vantok_impl::n_groups;
-    uint32_t *starts = view->starts;
-    for (uint32_t i = 0; i < n; i++)
-        each_group(t.v[i], [&](unsigned k) { starts[k + 1]++; });
-    for (unsigned k = 0; k < all; k++) {
-        if (starts[k + 1] >= unsigned(vantok_impl::crowded_group))
-            view->indexed[k / vantok_impl::n_groups] |= uint32_t(1) << (k % vantok_impl::n_groups);
-        starts[k + 1] += starts[k];
-    }
-    t.lists = static_cast<uint32_t *>(std::malloc(starts[all] * sizeof(uint32_t)));
-    if (!t.lists) return false;
-    uint32_t fill[all];
-    std::memcpy(fill, starts, sizeof fill);
-    for (uint32_t i = 0; i < n; i++)
-        each_group(t.v[i], [&](unsigned k) { t.lists[fill[k]++] = i; });
-    view->lists = t.lists;
-    return true;
-}
-
-// Reads row `i` of `opts` into `r`, and refuses a field row that the
-// parser cannot serve; the %s rows so far are `strings` (n_strings of
-// them), for finding the first one into each field.
-static inline bool read_one(vantok_impl::row &r, const fuse_opt *opts, size_t i,
-                            vantok_impl::row_reading *reading, char **stored, uint32_t *strings,
-                            size_t &n_strings) {
-    *reading = vantok_impl::fill_row(r, opts[i]);
-    if (__builtin_expect(reading->check, 0)) {
-        vantok_impl::row_fault why = vantok_impl::check_row(r);
-        if (why.what) {
-            fuse_log(FUSE_LOG_ERR, "fuse: invalid option template '%s': %s%.*s%s\n", opts[i].templ,
-                     why.what, why.len, why.text, why.after);
-            return false;
-        }
-    }
-    if (!is_string_row(r)) return true;
-    r.value = int(i); // the row's owner: itself, unless a row before it has its field
-    stored[i] = nullptr;
-    for (size_t k = 0; k < n_strings; k++)
-        if (opts[strings[k]].offset == opts[i].offset) {
-            r.value = int(strings[k]);
-            break;
-        }
-    strings[n_strings++] = uint32_t(i);
-    return true;
-}
-
-// Reads the table in one pass and refuses one whose field rows the parser
-// cannot serve, before anything has been changed. A table of up to
-// stack_rows rows, the usual one, is read on the stack and sorted into
-// groups as it is read; one found to be larger moves what was read into
-// one block, and is sorted into lists once it has all been read.
-static bool read_table(rows &t, const fuse_opt *opts, vantok_impl::table_view *view) {
-    view->v = t.v;
-    view->ix = nullptr;
-    view->lists = nullptr;
-    std::memset(view->groups, 0, sizeof view->groups);
-    view->indexed[0] = view->indexed[1] = 0;
-    vantok_impl::grouping groups{*view};
-    char **stored = t.stored_local;
-    void *index_mem = t.index_local;
-    // The %s rows so far, in the index's memory, which is not needed
-    // before they are done with.
-    auto strings = static_cast<uint32_t *>(index_mem);
-    size_t n_strings = 0, i = 0, n = vantok_impl::stack_rows;
-    vantok_impl::row_reading reading;
-    for (; opts && opts[i].templ; i++) {
-        if (__builtin_expect(i == vantok_impl::stack_rows, 0)) {
-            n = i;
-            while (opts[n].templ)
-                n++;
-            // A short template is in every group of its kind: 32 list entries.
-            if (n > UINT32_MAX / (4 * vantok_impl::n_groups)) return false;
-            // The rows, then the %s copies, then the index, in one block.
-            void *mem = std::malloc(n * (sizeof(vantok_impl::row) + sizeof(char *)) +
-                                    vantok_impl::index_bytes(n));
-            if (!mem) return false;
-            t.v = static_cast<vantok_impl::row *>(mem);
-            stored = reinterpret_cast<char **>(t.v + n);
-            index_mem = stored + n;
-            std::memcpy(t.v, t.local, i * sizeof(vantok_impl::row));
-            std::memcpy(stored, t.stored_local, i * sizeof(char *));
-            std::memcpy(index_mem, strings, n_strings * sizeof(uint32_t));
-            strings = static_cast<uint32_t *>(index_mem);
-        }
-        if (!read_one(t.v[i], opts, i, &reading, stored, strings, n_strings)) return false;
-        if (i < vantok_impl::stack_rows) groups.add(t.v[i], i, reading.group);
-    }
-    n = i;
-    view->v = t.v;
-    view->stored = n_strings ? stored : nullptr;
-    if (n <= vantok_impl::stack_rows) {
-        if (!groups.finish()) return true;
-    } else {
-        view->indexed[0] = view->indexed[1] = 0;
-        std::memset(view->starts, 0, sizeof view->starts);
-        if (!group_lists(t, uint32_t(n), view)) return false;
-        if (!view->indexed[0] && !view->indexed[1]) return true;
-    }
-    vantok_impl::build_index(t.ix, t.v, uint32_t(n), index_mem);
-    view->ix = &t.ix;
-    return true;
 }
 
 static bool reserve(builder &b, size_t slots) {
@@ -512,9 +375,9 @@ int vantok_impl::parse(fuse_args *args, void *data, const table_view &t, fuse_op
 extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[],
                               fuse_opt_proc_t proc) {
     if (!args) return -1;
-    rows t;
+    vantok_impl::table_rows<vantok_impl::stack_rows> t;
     vantok_impl::table_view view;
-    if (!read_table(t, opts, &view)) return -1;
+    if (!vantok_impl::read_table(t, opts, true, &view)) return -1;
     return vantok_impl::parse(args, data, view, proc);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace vantok_impl {
 
@@ -402,6 +403,74 @@ constexpr bool small_view(table_view &t, const row *v, size_t n, char **stored) 
     for (size_t i = 0; i < n; i++)
         groups.add(v[i], i, row_group(v[i]));
     return groups.finish();
+}
+
+// The rows of a table read for one call, and the index of one too
+// large to scan: in place for up to N rows, in one block beyond. The
+// parser reads up to stack_rows so; the last-stage check, which knows the
+// module's options and the pass entries besides the tables, up to
+// known_rows, with room in place for their lists too.
+constexpr size_t known_rows = 128;
+
+template <size_t N> struct table_rows {
+    row local[N];
+    char *stored_local[N];
+    uint32_t index_local[index_bytes(N) / sizeof(uint32_t)];
+    uint32_t lists_local[N > stack_rows ? 4 * N : 1];
+    row *v = local;
+    row_index ix;
+    uint32_t *lists = nullptr; // a larger table's groups, when they are in a block of their own
+    table_rows() = default;
+    table_rows(const table_rows &) = delete;
+    table_rows &operator=(const table_rows &) = delete;
+    ~table_rows() {
+        if (v != local) std::free(v);
+        std::free(lists);
+    }
+};
+
+// Reads `opts` into `t` and `view` in one pass. With `check`, a field row
+// that the parser cannot serve fails it with a "fuse: invalid option
+// template" message; without, as the last-stage check reads, it is read
+// as it stands. False when that failed or memory was short.
+template <size_t N>
+bool read_table(table_rows<N> &t, const fuse_opt *opts, bool check, table_view *view);
+
+// Calls f(i) for each row i of `t` that an argument of kind `whole` may
+// match, in table order, until f returns true: the rows of its group, or,
+// in a crowded group, those of its key and those that every argument of
+// its kind meets.
+template <typename F>
+__attribute__((always_inline)) inline void each_candidate(const table_view &t, const char *arg,
+                                                          bool whole, F &&f) {
+    unsigned g = arg_group(arg, whole);
+    if (t.indexed[whole] >> g & 1) {
+        const row_index &ix = *t.ix;
+        size_t len;
+        uint32_t h = key_hash(arg, &len);
+        uint32_t keyed = key_rows(ix, arg, len, h, whole);
+        const uint32_t *scan = ix.scan[whole];
+        for (;;) {
+            uint32_t k = keyed ? keyed - 1 : ix.n, i;
+            if (k < *scan) {
+                i = k;
+                keyed = ix.next[k];
+            } else if (*scan < ix.n) {
+                i = *scan++;
+            } else {
+                return;
+            }
+            if (f(i)) return;
+        }
+    }
+    if (t.lists) {
+        const uint32_t *group = t.starts + (whole ? n_groups : 0) + g;
+        for (uint32_t k = group[0]; k < group[1]; k++)
+            if (f(t.lists[k])) return;
+        return;
+    }
+    for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
+        if (f(uint32_t(__builtin_ctzll(rows)))) return;
 }
 
 // Says that argument `i` of a list is NULL; returns false, for the
