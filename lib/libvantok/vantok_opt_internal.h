@@ -54,6 +54,17 @@ bad_value read_double(const char *text, double *v);
 // of it is checked (check_row does that).
 const conversion *find_conversion(const char *directive);
 
+// The conversions of one letter and no modifier, by their letter (128
+// entries, NULL for any other byte): what nearly every row holds, found
+// without a call.
+extern const conversion *const *const plain_conversions;
+
+inline const conversion *find_conversion_quickly(const char *directive) {
+    unsigned char c = static_cast<unsigned char>(directive[0]);
+    const conversion *conv = c < 128 ? plain_conversions[c] : nullptr;
+    return conv ? conv : find_conversion(directive);
+}
+
 // One table row, read once per parse: 32 bytes, the fuse_opt's members
 // copied in, so that meeting a row costs no load beyond it.
 struct row {
@@ -144,7 +155,7 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
     r.bare = false;
     row_reading reading{n_groups, false};
     if (percent && o.offset >= 0) {
-        const conversion *c = find_conversion(t + text + 1);
+        const conversion *c = find_conversion_quickly(t + text + 1);
         r.conv = c;
         r.bare = c && c->kind == VANTOK_KIND_CODE_bool && !spaced && eq == text;
         reading.check = !c || c->kind || t[text + 1 + c->length];

@@ -59,9 +59,10 @@ bool group_lists(const row *v, uint32_t n, uint32_t *local, size_t room, uint32_
 // Reads row `i` of `opts` into `r`, and, when `check`, refuses a field row
 // that the parser cannot serve; the %s rows so far are `strings`
 // (n_strings of them), for finding the first one into each field.
-inline bool read_one(row &r, const fuse_opt *opts, size_t i, bool check,
-                     vantok_impl::row_reading *reading, char **stored, uint32_t *strings,
-                     size_t &n_strings) {
+__attribute__((always_inline)) inline bool read_one(row &r, const fuse_opt *opts, size_t i,
+                                                    bool check, vantok_impl::row_reading *reading,
+                                                    char **stored, uint32_t *strings,
+                                                    size_t &n_strings) {
     *reading = vantok_impl::fill_row(r, opts[i]);
     if (__builtin_expect(reading->check && check, 0)) {
         vantok_impl::row_fault why = vantok_impl::check_row(r);
@@ -105,6 +106,7 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
     auto strings = static_cast<uint32_t *>(index_mem);
     size_t n_strings = 0, i = 0, n = N;
     row_reading reading;
+    row *v = t.v;
     for (; opts && opts[i].templ; i++) {
         if (__builtin_expect(i == N, 0)) {
             n = i;
@@ -115,7 +117,7 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
             // The rows, then the %s copies, then the index, in one block.
             void *mem = std::malloc(n * (sizeof(row) + sizeof(char *)) + index_bytes(n));
             if (!mem) return false;
-            t.v = static_cast<row *>(mem);
+            t.v = v = static_cast<row *>(mem);
             stored = reinterpret_cast<char **>(t.v + n);
             index_mem = stored + n;
             std::memcpy(t.v, t.local, i * sizeof(row));
@@ -123,8 +125,9 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
             std::memcpy(index_mem, strings, n_strings * sizeof(uint32_t));
             strings = static_cast<uint32_t *>(index_mem);
         }
-        if (!read_one(t.v[i], opts, i, check, &reading, stored, strings, n_strings)) return false;
-        if (i < stack_rows) groups.add(t.v[i], i, reading.group);
+        row &r = v[i];
+        if (!read_one(r, opts, i, check, &reading, stored, strings, n_strings)) return false;
+        if (i < stack_rows) groups.add(r, i, reading.group);
     }
     n = i;
     view->v = t.v;
