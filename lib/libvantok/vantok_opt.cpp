@@ -254,6 +254,23 @@ static constexpr auto ends_plain = [] {
 // backslash that becomes "\\", plus "-o" and the NUL. A list of the usual
 // size is read on the stack, and copied out only if it keeps something.
 static bool parse_list(parse_ctx &c, const char *list) {
+    // A list of one item with nothing to unescape, such as "-odebug", is
+    // its own item: matched where it stands, and copied only if kept.
+    const char *end = list;
+    while (!ends_plain[static_cast<unsigned char>(*end)])
+        end++;
+    if (!*end) {
+        if (end == list) return true; // empty: no item
+        int r = apply_item_rows(c, list);
+        if (r <= 0) return r == 0;
+        size_t n = size_t(end - list);
+        auto kept = static_cast<char *>(std::malloc(n + 3));
+        if (kept) {
+            std::memcpy(kept, "-o", 2);
+            std::memcpy(kept + 2, list, n + 1);
+        }
+        return push(c.b, kept);
+    }
     char local[256];
     size_t cap = std::strlen(list) + 4;
     char *buf = cap <= sizeof local ? local : static_cast<char *>(std::malloc(cap));
