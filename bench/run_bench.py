@@ -39,7 +39,7 @@ def load(args):
             return json.load(f)
     cmd = [args.binary, "--benchmark_format=json", "--benchmark_repetitions=5",
            "--benchmark_enable_random_interleaving=true",
-           "--benchmark_report_aggregates_only=true"] + args.extra
+           "--benchmark_report_aggregates_only=false"] + args.extra
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
     if args.json:
         with open(args.json, "w") as f:
@@ -48,8 +48,54 @@ def load(args):
 
 
 # The most, and the aim, of vantok's cost over the floor's.
-TARGETS = {"consumed_flags": (3.0, 2.0), "kept_items": (1.5, 1.2), "kept_options": (1.2, 1.1),
-           "fs_startup": (3.0, 2.0)}
+TARGETS = {"consumed_flags": (2.3, 2.0), "kept_items": (1.3, 1.2), "kept_options": (1.15, 1.1),
+           "fs_startup": (2.0, 1.5)}
+
+
+def targets_table(reps):
+    """Each ratio with a target, per repetition: the median of the five
+    runs, their range, and the target and goal. `reps` maps a benchmark's
+    name to its counters in each repetition, in repetition order."""
+    def ratios(name, num, den):
+        return [r[num] / r[den] for r in reps.get(name, []) if num in r and den in r]
+
+    rows = []
+    for w, label in [("consumed_flags", "consumed flags, 10^5 arguments"),
+                     ("kept_items", "`-o` items, 10^5"), ("kept_options", "kept options, 10^5"),
+                     ("fs_startup", "the start-up")]:
+        name = next((n for n in reps if n.startswith(f"floor/{w}/")), None)
+        if name:
+            most, goal = TARGETS[w]
+            rows.append((f"{label}, vantok / floor", ratios(name, "vantok_ns", "floor_ns"),
+                         f"{most:.2f}".rstrip("0").rstrip("."), f"{goal:.1f}"))
+    small = next((n for n in reps if n.startswith("check_vs_parse/100/")), None)
+    large = next((n for n in reps if n.startswith("check_vs_parse/1000/")), None)
+    if small:
+        rows.append(("last-stage check / `fuse_opt_parse`, 100 rows, 10^4 arguments",
+                     ratios(small, "check_ns", "parse_ns"), "3", ""))
+    if large:
+        rows.append(("last-stage check / `fuse_opt_parse`, 1,000 rows, 10^4 arguments",
+                     ratios(large, "check_ns", "parse_ns"), "3", ""))
+    if small and large:
+        growth = [b["check_ns"] / a["check_ns"] for a, b in zip(reps[small], reps[large])]
+        rows.append(("last-stage check per argument, 1,000 rows / 100 rows", growth, "1.5", ""))
+    for kind, label, most in [("size", "`--n=%{size}`", "1.2"),
+                              ("choice", "`--n=%{0\\|1\\|2}`", "1.2"),
+                              ("choice8", "`--n=%{0\\|1\\|...\\|7}`", ""),
+                              ("float", "`--n=%lf`", "")]:
+        name = next((n for n in reps if n.startswith(f"values/{kind}_vs_int/")), None)
+        if name:
+            rows.append((f"{label} / `--n=%u`, same texts", ratios(name, f"{kind}_ns", "int_ns"),
+                         most, ""))
+    lines = ["| ratio, side by side | median of the runs | range | at most | goal |",
+             "|---|---:|---:|---:|---:|"]
+    for label, values, most, goal in rows:
+        if not values:
+            continue
+        v = sorted(values)
+        median = v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+        lines.append(f"| {label} | {median:.2f} | {v[0]:.2f} to {v[-1]:.2f} | {most} | {goal} |")
+    return lines + [""]
 
 
 def floor_table(floor):
@@ -100,7 +146,14 @@ def table(data):
     floor = {}   # workload -> counters of the side-by-side run
     threshold = {}  # (kind, rows, arguments) -> index cost / scan cost
     values = None   # a floating value against an integer one, side by side
+    reps = {}       # a side-by-side benchmark's name -> its counters in each repetition
     for b in data["benchmarks"]:
+        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse)/", b["name"]):
+            reps.setdefault(b["name"], []).append(b)
+        if b.get("run_type") == "iteration" and any(
+                x.get("run_name") == b.get("run_name") and x.get("aggregate_name") == "median"
+                for x in data["benchmarks"]):
+            continue
         if b.get("aggregate_name") not in (None, "median"):
             continue
         name = re.sub(r"_median$", "", b["run_name"] if "run_name" in b else b["name"])
@@ -118,6 +171,8 @@ def table(data):
                 threshold[(parts[1], int(parts[2]), int(parts[3]))] = b["index_ns"] / b["scan_ns"]
         elif parts[0] == "memory":
             memory[parts[1]] = b
+        elif parts[0] == "check_vs_parse":
+            continue  # in the targets' table only
         else:
             cost.setdefault((parts[0], parts[1]), {})[int(parts[2])] = b["ns_per_arg"]
 
@@ -130,6 +185,8 @@ def table(data):
     lines.append(f"Measured on {date}, {machine()} ({ctx.get('num_cpus', '?')} cores), "
                  f"median of 5 interleaved runs; ratios only, since absolute times vary by machine.")
     lines.append("")
+    if reps:
+        lines += targets_table(reps)
     if floor:
         lines += floor_table(floor)
     lines.append("| workload | size | vantok / equal ownership | vantok / pointers only | "
