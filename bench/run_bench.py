@@ -52,6 +52,12 @@ TARGETS = {"consumed_flags": (2.3, 2.0), "kept_items": (1.3, 1.2), "kept_options
            "fs_startup": (2.0, 1.5)}
 
 
+def figure(x):
+    """1.15 as 1.15, 2.3 as 2.3, 2 as 2.0."""
+    t = f"{x:.2f}".rstrip("0")
+    return t + "0" if t.endswith(".") else t
+
+
 def targets_table(reps):
     """Each ratio with a target, per repetition: the median of the five
     runs, their range, and the target and goal. `reps` maps a benchmark's
@@ -67,15 +73,15 @@ def targets_table(reps):
         if name:
             most, goal = TARGETS[w]
             rows.append((f"{label}, vantok / floor", ratios(name, "vantok_ns", "floor_ns"),
-                         f"{most:.2f}".rstrip("0").rstrip("."), f"{goal:.1f}"))
+                         figure(most), figure(goal)))
     small = next((n for n in reps if n.startswith("check_vs_parse/100/")), None)
     large = next((n for n in reps if n.startswith("check_vs_parse/1000/")), None)
     if small:
         rows.append(("last-stage check / `fuse_opt_parse`, 100 rows, 10^4 arguments",
-                     ratios(small, "check_ns", "parse_ns"), "3", ""))
+                     ratios(small, "check_ns", "parse_ns"), "3.0", ""))
     if large:
         rows.append(("last-stage check / `fuse_opt_parse`, 1,000 rows, 10^4 arguments",
-                     ratios(large, "check_ns", "parse_ns"), "3", ""))
+                     ratios(large, "check_ns", "parse_ns"), "3.0", ""))
     if small and large:
         growth = [b["check_ns"] / a["check_ns"] for a, b in zip(reps[small], reps[large])]
         rows.append(("last-stage check per argument, 1,000 rows / 100 rows", growth, "1.5", ""))
@@ -117,7 +123,7 @@ def floor_table(floor):
             return f"{x / unit:.2f} µs" if unit > 1 else f"{x:.1f}"
 
         target = TARGETS.get(w)
-        target = f"{target[0]:.1f} ({target[1]:.1f})" if target else ""
+        target = f"{figure(target[0])} ({figure(target[1])})" if target else ""
         vs = [f"{v / b[k]:.2f}" if k in b else "" for k in ("owning_ns", "baseline_ns")]
         lines.append(f"| {w} | {size} | {ns(v)} | {ns(f)} | {v / f:.2f} | {target} | "
                      f"{vs[0]} | {vs[1]} |")
