@@ -487,19 +487,8 @@ fail:
 
 workload fs_startup(size_t) {
     workload w;
-    w.args = {"myfs",
-              "-o",
-              "uid=1000,ro,allow_other,cache=none,default_permissions,noatime,max_read=131072,"
-              "fsname=demo",
-              "--root=/srv/myfs",
-              "-p",
-              "2222",
-              "-v",
-              "--trace",
-              "-f",
-              "-d",
-              "-s",
-              "/mnt/demo"};
+    for (const char *a : startup_line)
+        if (a) w.args.push_back(a);
     w.finish(1);
     return w;
 }

@@ -20,26 +20,12 @@ int main(int argc, char *argv[]) {
     }
     const char *mode = argv[1];
     long times = std::atol(argv[2]);
-    const char *line[] = {"myfs",
-                          "-o",
-                          "uid=1000,ro,allow_other,cache=none,default_permissions,noatime,"
-                          "max_read=131072,fsname=demo",
-                          "--root=/srv/myfs",
-                          "-p",
-                          "2222",
-                          "-v",
-                          "--trace",
-                          "-f",
-                          "-d",
-                          "-s",
-                          "/mnt/demo",
-                          nullptr};
     bool whole = std::strcmp(mode, "startup") == 0;
     const fuse_opt *table = std::strcmp(mode, "empty") == 0 ? nullptr : fs_opts;
     for (long i = 0; i < times; i++) {
         fs_config cfg{};
         fuse_cmdline_opts opts{};
-        fuse_args args = {whole ? 12 : 1, const_cast<char **>(line), 0};
+        fuse_args args = {whole ? startup_argc : 1, const_cast<char **>(startup_line), 0};
         if (fuse_opt_parse(&args, &cfg, table, fs_proc) != 0) return 1;
         if (whole && fuse_parse_cmdline(&args, &opts) != 0) return 1;
         std::free(opts.mountpoint);

@@ -86,4 +86,23 @@ inline int fs_proc(void *data, const char *arg, int key, fuse_args *) {
     }
 }
 
+// The start-up's command line: one "-o" list of 8 items, a %s value, two
+// %u values, flags of both stages and a mount point; NULL-ended.
+inline const char *const startup_line[] = {
+    "myfs",
+    "-o",
+    "uid=1000,ro,allow_other,cache=none,default_permissions,noatime,max_read=131072,fsname=demo",
+    "--root=/srv/myfs",
+    "-p",
+    "2222",
+    "-v",
+    "--trace",
+    "-f",
+    "-d",
+    "-s",
+    "/mnt/demo",
+    nullptr,
+};
+constexpr int startup_argc = sizeof startup_line / sizeof startup_line[0] - 1;
+
 } // namespace vantok_bench

@@ -291,6 +291,51 @@ TEST_P(AllocFail, ValueTablesSurviveEveryAllocationFailure) {
 // runtime, a failure is a failed parse with nothing left behind, and a
 // parse that succeeds stores exactly the values of the run without
 // failures.
+// Parses each line with `table` into a Record, every allocation failing in
+// turn: nothing leaks, the caller's list is untouched, and a parse either
+// fails with -1 or gives the record that no failure gave (same(a, b)).
+// Returns the result of each line with no failure.
+template <typename Record, typename Same>
+std::vector<int> parse_survives(const fuse_opt *table,
+                                const std::vector<std::vector<const char *>> &lines,
+                                bool persistent, Same same) {
+    std::vector<int> results;
+    for (const auto &argv : lines) {
+        Record base{};
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            Record cfg{};
+            int rc = 0;
+            capture([&] {
+                start_tracking(n, persistent);
+                rc = fuse_opt_parse(&in.args, &cfg, table, nullptr);
+                stop_failing();
+            });
+            long failed = hook.failed;
+            fuse_opt_free_args(&in.args);
+            size_t leaked = stop_tracking();
+            std::string where = argv[2] + std::string(" ... allocation ") + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (n == 0) {
+                base_rc = rc;
+                base = cfg;
+            } else if (rc == 0) {
+                EXPECT_TRUE(same(cfg, base)) << where;
+            } else {
+                EXPECT_EQ(rc, -1) << where;
+            }
+            if (n > 0 && failed == 0) {
+                EXPECT_EQ(rc, base_rc) << where;
+                break;
+            }
+        }
+        results.push_back(base_rc);
+    }
+    return results;
+}
+
 TEST_P(AllocFail, FloatingRowsSurviveEveryAllocationFailure) {
     bool persistent = GetParam();
     struct audio {
@@ -310,40 +355,9 @@ TEST_P(AllocFail, FloatingRowsSurviveEveryAllocationFailure) {
         {"prog", "-w",     "1e3",                           "-o", "drift=-3.25L"},
         {"prog",  "-o","drift=1.5,gain=1e39"},
     };
-    for (const auto &argv : lines) {
-        audio base_cfg{};
-        int base_rc = 0;
-        for (long n = 0;; n++) {
-            caller_args in(argv);
-            audio cfg{};
-            int rc = 0;
-            capture([&] {
-                start_tracking(n, persistent);
-                rc = fuse_opt_parse(&in.args, &cfg, table, nullptr);
-                stop_failing();
-            });
-            long failed = hook.failed;
-            fuse_opt_free_args(&in.args);
-            size_t leaked = stop_tracking();
-            std::string where = argv[2] + std::string(" ... allocation ") + std::to_string(n);
-            EXPECT_EQ(leaked, 0u) << where;
-            in.expect_untouched();
-            if (n == 0) {
-                base_rc = rc;
-                base_cfg = cfg;
-            } else if (rc == 0) {
-                EXPECT_EQ(cfg.gain, base_cfg.gain) << where;
-                EXPECT_EQ(cfg.timeout, base_cfg.timeout) << where;
-                EXPECT_EQ(cfg.drift, base_cfg.drift) << where;
-            } else {
-                EXPECT_EQ(rc, -1) << where;
-            }
-            if (n > 0 && failed == 0) {
-                EXPECT_EQ(rc, base_rc) << where;
-                break;
-            }
-        }
-    }
+    parse_survives<audio>(table, lines, persistent, [](const audio &a, const audio &b) {
+        return a.gain == b.gain && a.timeout == b.timeout && a.drift == b.drift;
+    });
 }
 
 // A kind allocates only for a long text: a duration's digits beyond a
@@ -373,39 +387,11 @@ TEST_P(AllocFail, KindRowsSurviveEveryAllocationFailure) {
         {"prog", "--wait=1.5h", "-o",    typo.c_str()},
         {"prog",                  "-o",                 "size=16E"                  },
     };
-    for (const auto &argv : lines) {
-        cache base{};
-        int base_rc = 0;
-        for (long n = 0;; n++) {
-            caller_args in(argv);
-            cache cfg{};
-            int rc = 0;
-            capture([&] {
-                start_tracking(n, persistent);
-                rc = fuse_opt_parse(&in.args, &cfg, table, nullptr);
-                stop_failing();
-            });
-            long failed = hook.failed;
-            fuse_opt_free_args(&in.args);
-            size_t leaked = stop_tracking();
-            std::string where = argv[2] + std::string(" ... allocation ") + std::to_string(n);
-            EXPECT_EQ(leaked, 0u) << where;
-            in.expect_untouched();
-            if (n == 0) {
-                base_rc = rc;
-                base = cfg;
-            } else if (rc == 0) {
-                EXPECT_EQ(std::memcmp(&cfg, &base, sizeof cfg), 0) << where;
-            } else {
-                EXPECT_EQ(rc, -1) << where;
-            }
-            if (n > 0 && failed == 0) {
-                EXPECT_EQ(rc, base_rc) << where;
-                break;
-            }
-        }
-        EXPECT_EQ(base_rc, argv.size() > 4 ? 0 : -1) << argv[2];
-    }
+    std::vector<int> results =
+        parse_survives<cache>(table, lines, persistent, [](const cache &a, const cache &b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        });
+    EXPECT_EQ(results, (std::vector<int>{0, -1, -1}));
 }
 
 TEST_P(AllocFail, AddArgAndAddOptLeaveTheirTargetOnFailure) {

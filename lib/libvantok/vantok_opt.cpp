@@ -191,7 +191,8 @@ static int finish(parse_ctx &c, const char *arg, const applied &a) {
 }
 
 // apply_rows for an indexed table: the rows of the argument's key and the
-// rows every argument meets, two lists in table order, merged.
+// rows every argument meets, two lists in table order, merged, as
+// each_indexed walks them.
 static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
     bool whole = at != nullptr;
     applied a;

@@ -447,33 +447,44 @@ template <size_t N> struct table_rows {
 template <size_t N>
 bool read_table(table_rows<N> &t, const fuse_opt *opts, bool check, table_view *view);
 
+// Calls f(i) for each row i of a crowded group that an argument of kind
+// `whole` may match, in table order, until f returns true: the rows of its
+// key and the rows that every argument of its kind meets, two lists,
+// merged. Out of line: only an argument of a crowded group takes it.
+template <typename F>
+__attribute__((noinline)) void each_indexed(const table_view &t, const char *arg, bool whole,
+                                            F &f) {
+    const row_index &ix = *t.ix;
+    size_t len;
+    uint32_t h = key_hash(arg, &len);
+    uint32_t keyed = key_rows(ix, arg, len, h, whole);
+    const uint32_t *scan = ix.scan[whole];
+    for (;;) {
+        uint32_t k = keyed ? keyed - 1 : ix.n, i;
+        if (k < *scan) {
+            i = k;
+            keyed = ix.next[k];
+        } else if (*scan < ix.n) {
+            i = *scan++;
+        } else {
+            return;
+        }
+        if (f(i)) return;
+    }
+}
+
 // Calls f(i) for each row i of `t` that an argument of kind `whole` may
 // match, in table order, until f returns true: the rows of its group, or,
-// in a crowded group, those of its key and those that every argument of
-// its kind meets.
+// in a crowded group, those that each_indexed finds. The last-stage check
+// walks an argument's rows so; the parser walks them the same way in
+// loops of its own (apply_rows, apply_indexed), written for its hot path:
+// through a callback its crowded groups cost some 30 instructions more
+// an argument.
 template <typename F>
 __attribute__((always_inline)) inline void each_candidate(const table_view &t, const char *arg,
                                                           bool whole, F &&f) {
     unsigned g = arg_group(arg, whole);
-    if (t.indexed[whole] >> g & 1) {
-        const row_index &ix = *t.ix;
-        size_t len;
-        uint32_t h = key_hash(arg, &len);
-        uint32_t keyed = key_rows(ix, arg, len, h, whole);
-        const uint32_t *scan = ix.scan[whole];
-        for (;;) {
-            uint32_t k = keyed ? keyed - 1 : ix.n, i;
-            if (k < *scan) {
-                i = k;
-                keyed = ix.next[k];
-            } else if (*scan < ix.n) {
-                i = *scan++;
-            } else {
-                return;
-            }
-            if (f(i)) return;
-        }
-    }
+    if (t.indexed[whole] >> g & 1) return each_indexed(t, arg, whole, f);
     if (t.lists) {
         const uint32_t *group = t.starts + (whole ? n_groups : 0) + g;
         for (uint32_t k = group[0]; k < group[1]; k++)
