@@ -108,6 +108,8 @@ cases=(
     "demofs -o 'name=a\\,b,'ca"    "'name=a\\,b,'cache=|'name=a\\,b,'cache_size=" ''
     'demofs -o name=a\\,b,ca'      'a\\,b,cache=|a\\,b,cache_size=' ''
     'demofs -o "name=a\\,b,di'     'name=a\\,b,direct_io=|name=a\\,b,direct_io' ''
+    "demofs -o 'name=a\\,ca"       ''                              ''
+    "demofs -o 'name=a\\\\,ca"      'name=a\\,cache=|name=a\\,cache_size=' ''
     'demofs --se'                  ''                              ''
     'demofs -o secret'             ''                              ''
     'demofs -o la'                 'label='                        nospace

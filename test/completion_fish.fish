@@ -74,6 +74,8 @@ set -l cases \
     'demofs -o \'name=a\\,b,' (with 'name=a\\,b,' $item_list) \
     'demofs -o \'name=a\\,b,ca' (with 'name=a\\,b,' $cache) \
     'demofs -o name=a\\\\,b,ca' (with 'name=a\\,b,' $cache) \
+    'demofs -o \'name=a\\\\,ca' '' \
+    'demofs -o \'name=a\\\\\\\\,ca' (with 'name=a\\\\,' $cache) \
     'demofs --se' '' \
     'demofs -o secret' ''
 

@@ -132,6 +132,8 @@ cases=(
     "demofs -o 'name=a\\,b,"       "$items"                                "demofs -o 'name=a\\,b,"
     "demofs -o 'name=a\\,b,ca"     "$d_cache|$d_size"                      "demofs -o 'name=a\\,b,cache"
     'demofs -o name=a\\,b,ca'      "$d_cache|$d_size"                      'demofs -o name=a\\,b,cache'
+    "demofs -o 'name=a\\,ca"       ''                                      "demofs -o 'name=a\\,ca"
+    "demofs -o 'name=a\\\\,ca"      "$d_cache|$d_size"                      "demofs -o 'name=a\\\\,cache"
     'demofs -o na'                 "$d_name"                               'demofs -o name='
     'demofs -o la'                 "$d_label"                              'demofs -o label='
     'demofs --se'                  ''                                      'demofs --se'
