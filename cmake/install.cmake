@@ -20,7 +20,7 @@ configure_package_config_file(cmake/vantokConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vantokConfig.cmake ${PROJECT_BINARY_DIR}/vantokConfigVersion.cmake
-    cmake/vantokMdoc.cmake DESTINATION ${VANTOK_CMAKE_DIR})
+    cmake/vantokMdoc.cmake cmake/vantokCompletion.cmake DESTINATION ${VANTOK_CMAKE_DIR})
 
 # pkg-config paths. The prefix is found from where the .pc file lies, so
 # that a tree installed with --prefix or staged under DESTDIR works where

@@ -1,9 +1,10 @@
 /* vantok.h - vantok's own extensions to the interface: an option table
- * documented once, from which come the help text, a manual-page fragment
- * and a check that the two have not drifted apart; two stages that run
- * before the program's own parse, one reading options from files and one
- * renaming old options; and a last check of a command line that names
- * each option no stage knew, with a suggestion. Messages go through
+ * documented once, from which come the help text, a manual-page fragment,
+ * shell completion scripts and a check that the docs have not drifted
+ * from the table; two stages that run before the program's own parse, one
+ * reading options from files and one renaming old options; and a last
+ * check of a command line that names each option no stage knew, with a
+ * suggestion. Messages go through
  * fuse_log, one line each, at FUSE_LOG_ERR; only the renaming stage's
  * notes are warnings, at FUSE_LOG_WARNING. */
 #ifndef VANTOK_H
@@ -69,6 +70,22 @@ VANTOK_EXPORT int vantok_opt_help_blocks(FILE *out, const struct vantok_help_blo
  * module's table, not a program's: the drift check of a program's table
  * wants only its own rows. */
 VANTOK_EXPORT const struct vantok_opt_doc *vantok_cmdline_docs(void);
+
+/* Writes a completion script for the program `prog` to `out`, for `shell`
+ * "bash", "zsh" or "fish", from the shown entries of `blocks` (as
+ * vantok_opt_help_blocks reads them; NULL is an empty list): it offers
+ * every whole-option form after '-', every item form in an "-o" list
+ * (after its last unescaped comma), a choice's names and a bool's true
+ * and false after '=', directories for a DIR arg and for the mount point,
+ * files for a FILE arg; zsh and fish show each entry's description on one
+ * line, cut to 57 bytes and "..." when longer than 60. Every text of the
+ * docs is quoted for the shell, never run. An unknown shell logs "fuse: no
+ * completion for shell 'X'", a `prog` that is not [A-Za-z0-9_.+-]+ logs
+ * "fuse: cannot complete a program named 'X'"; both return -1 and write
+ * nothing. Returns 0, or -1 when `out` is NULL or could not be written,
+ * as vantok_opt_help does. Nothing is allocated. */
+VANTOK_EXPORT int vantok_opt_completion(FILE *out, const char *shell, const char *prog,
+                                        const struct vantok_help_block *blocks);
 
 /* Returns 0 when every template of `opts` has a doc row and every doc row
  * names a template of `opts`; otherwise logs one message per fault and

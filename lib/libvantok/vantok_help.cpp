@@ -7,6 +7,7 @@
 #include "vantok.h"
 #include "vantok_cmdline_docs.h"
 #include "vantok_doc_entries.h"
+#include "vantok_doc_form.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,67 +15,12 @@
 
 using std::string_view;
 using vantok_impl::entry_end;
+using vantok_impl::form;
 using vantok_impl::hidden;
+using vantok_impl::read_form;
+using vantok_impl::value;
 
 namespace {
-
-// One form of an option taken apart: "--port=%s" is the stem "--port"
-// joined to its value by '=', "-p %s" the stem "-p" and a value after a
-// space, "x-%s" the stem "x-" with the value right after it.
-enum class value : unsigned char { none, spaced, equals, joined };
-
-struct form {
-    bool whole;       // a whole option; else an "-o" item
-    string_view stem; // what is written before the value
-    value how;
-    string_view arg; // the value's name, when it takes one
-    bool names;      // `arg` is a choice's names, which are typed as they stand
-    bool optional;   // a bool's "[=BOOL]": its bare name stores 1
-};
-
-// What a kind calls its value when the docs give it no name.
-string_view kind_arg(const char *directive, form &f) {
-    vantok_check::kind_spec k = vantok_check::read_kind(directive);
-    switch (k.code) {
-    case VANTOK_KIND_CODE_size:
-        return "SIZE";
-    case VANTOK_KIND_CODE_seconds:
-        return "SECONDS";
-    case VANTOK_KIND_CODE_int:
-        return "N";
-    case VANTOK_KIND_CODE_choice:
-        f.names = true;
-        return string_view(k.body, size_t(k.body_end - k.body));
-    }
-    return "VALUE";
-}
-
-form read_form(const vantok_opt_doc &d, const char *entry_arg) {
-    form f{};
-    const char *t = d.templ;
-    size_t text = std::strcspn(t, "%");
-    f.whole = t[0] == '-';
-    f.stem = string_view(t, text);
-    if (f.whole && !f.stem.empty() && f.stem.back() == ' ')
-        f.how = value::spaced;
-    else if (!f.stem.empty() && f.stem.back() == '=')
-        f.how = value::equals;
-    else
-        f.how = t[text] == '%' ? value::joined : value::none;
-    if (f.how == value::spaced || f.how == value::equals) f.stem.remove_suffix(1);
-    const char *directive = t[text] == '%' ? t + text + 1 : "";
-    f.optional =
-        f.how == value::equals && vantok_check::read_kind(directive).code == VANTOK_KIND_CODE_bool;
-    // A row that joins an entry, with no arg of its own, takes the entry's;
-    // else a kind names its value.
-    if (d.arg || entry_arg)
-        f.arg = d.arg ? d.arg : entry_arg;
-    else if (f.optional)
-        f.arg = "BOOL";
-    else
-        f.arg = kind_arg(directive, f);
-    return f;
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';

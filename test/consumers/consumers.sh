@@ -30,9 +30,10 @@ stage)
     cmake --install "$VANTOK_BUILD" --prefix "$moved" >/dev/null
     for f in "$VANTOK_INCLUDEDIR"/vantok/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} \
         "$VANTOK_LIBDIR"/pkgconfig/vantok.pc \
-        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake} \
+        "$VANTOK_LIBDIR"/cmake/vantok/{vantokConfig.cmake,vantokConfigVersion.cmake,vantokTargets.cmake,vantokMdoc.cmake,vantokCompletion.cmake} \
         "$VANTOK_MANDIR"/man7/vantok-options.7 \
-        "$VANTOK_MANDIR"/man7/vantok-mount-options.7 "$VANTOK_MANDIR"/man7/vantok_add_mdoc_fragment.7; do
+        "$VANTOK_MANDIR"/man7/vantok-mount-options.7 "$VANTOK_MANDIR"/man7/vantok_add_mdoc_fragment.7 \
+        "$VANTOK_MANDIR"/man7/vantok_add_completion.7; do
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
     # `man NAME` finds a page for every function the library exports.
@@ -44,8 +45,9 @@ stage)
         fi
     done
     if command -v man >/dev/null; then
-        man -M "$stage$VANTOK_MANDIR" -w 7 vantok_add_mdoc_fragment >/dev/null 2>&1 ||
-            fail "man does not find vantok_add_mdoc_fragment(7)"
+        for page in vantok_add_mdoc_fragment vantok_add_completion; do
+            man -M "$stage$VANTOK_MANDIR" -w 7 $page >/dev/null 2>&1 || fail "man does not find $page(7)"
+        done
     fi
     if [ -e "$VANTOK_BUILD"/lib/libvantok/libvantok.a ]; then
         [ -f "$stage$VANTOK_LIBDIR"/libvantok.a ] || fail "static library not installed"
@@ -126,6 +128,17 @@ find-package)
         done
         cmp "$VANTOK_WORK"/find_package/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
             fail "the installed vantok_add_mdoc_fragment wrote another fragment"
+        # The completion scripts, as the tree's build wrote them, installed
+        # where each shell looks for them.
+        rm -rf "$VANTOK_WORK"/find_package_root
+        cmake --install "$VANTOK_WORK"/find_package --prefix "$VANTOK_WORK"/find_package_root >/dev/null
+        for f in demofs:bash-completion/completions/demofs _demofs:zsh/site-functions/_demofs \
+            demofs.fish:fish/vendor_completions.d/demofs.fish; do
+            cmp "$VANTOK_WORK"/find_package/completion/"${f%%:*}" "$VANTOK_BUILD"/test/completion/"${f%%:*}" ||
+                fail "the installed vantok_add_completion wrote another ${f%%:*}"
+            cmp "$VANTOK_WORK"/find_package_root/share/"${f#*:}" "$VANTOK_BUILD"/test/completion/"${f%%:*}" ||
+                fail "vantok_add_completion did not install share/${f#*:}"
+        done
     done
     ;;
 subdirectory)
@@ -137,6 +150,10 @@ subdirectory)
     done
     cmp "$VANTOK_WORK"/subdir/demo_options.mdoc "$VANTOK_BUILD"/test/demo_options.mdoc ||
         fail "vantok_add_mdoc_fragment from a source tree wrote another fragment"
+    for f in demofs _demofs demofs.fish; do
+        cmp "$VANTOK_WORK"/subdir/completion/$f "$VANTOK_BUILD"/test/completion/$f ||
+            fail "vantok_add_completion from a source tree wrote another $f"
+    done
     ;;
 headers)
     # Each installed header, included alone, in C and C++ before and after the
@@ -195,8 +212,8 @@ exports)
         fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
         fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
         fuse_version vantok_cmdline_docs vantok_opt_check_args vantok_opt_check_args_with_docs \
-        vantok_opt_check_docs vantok_opt_help vantok_opt_help_blocks vantok_opt_mdoc \
-        vantok_opt_read_files vantok_opt_rename)
+        vantok_opt_check_docs vantok_opt_completion vantok_opt_help vantok_opt_help_blocks \
+        vantok_opt_mdoc vantok_opt_read_files vantok_opt_rename)
     [ "$symbols" = "$expected" ] || fail "exported symbols differ:
 $(diff <(echo "$expected") <(echo "$symbols"))"
     echo "exports: only the fuse_ and vantok_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
