@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* The file system's own settings, with their defaults. */
 struct demo_config {
@@ -70,13 +71,20 @@ static const struct vantok_opt_rename demo_renames[] = {
 static const struct fuse_opt *const demo_stages[] = {demo_opts, NULL};
 static const char *const demo_pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
 
-/* The program's block, then the module's, in one column. */
+/* The program's block, then the module's: what --help shows, in one
+ * column, and what the completion scripts offer. */
+static void demo_blocks(struct vantok_help_block blocks[3]) {
+    blocks[0].heading = "demo options:";
+    blocks[0].docs = demo_docs;
+    blocks[1].heading = "vantok options:";
+    blocks[1].docs = vantok_cmdline_docs();
+    blocks[2].heading = NULL;
+    blocks[2].docs = NULL;
+}
+
 static void usage(const char *prog) {
-    const struct vantok_help_block blocks[] = {
-        {"demo options:",   demo_docs            },
-        {"vantok options:", vantok_cmdline_docs()},
-        {NULL,              NULL                 }
-    };
+    struct vantok_help_block blocks[3];
+    demo_blocks(blocks);
     printf("usage: %s [options] <mountpoint>\n\n", prog);
     vantok_opt_help_blocks(stdout, blocks);
 }
@@ -90,6 +98,14 @@ int main(int argc, char *argv[]) {
     int i;
 
     opts.mountpoint = NULL;
+    /* The build's own use, not a user's option: "--completion SHELL"
+     * writes that shell's completion script (vantok_add_completion runs
+     * it so), from the same docs as --help. */
+    if (argc == 3 && strcmp(argv[1], "--completion") == 0) {
+        struct vantok_help_block blocks[3];
+        demo_blocks(blocks);
+        return vantok_opt_completion(stdout, argv[2], "vantok_example", blocks) ? 1 : 0;
+    }
     /* Each stage leaves what it does not know for the next; a failed one
      * has already said what was wrong. The check names a misused or
      * mistyped option before fuse_parse_cmdline could blame the mount
