@@ -18,9 +18,9 @@ mkdir mnt srv 'srv,old' -- -odd && : >demo.conf
 # Loading the script runs nothing that its descriptions hold.
 # shellcheck disable=SC1090
 source "$script"
-spec=$(complete -p demofs) || { echo "FAIL: the script registers no completion for demofs"; exit 1; }
-fn=$(sed -n 's/^complete -F \([^ ]*\) demofs$/\1/p' <<<"$spec")
-[ -n "$fn" ] || { echo "FAIL: not completed by a function: $spec"; exit 1; }
+registered=$(complete -p demofs) || { echo "FAIL: the script registers no completion for demofs"; exit 1; }
+fn=$(sed -n 's/^complete -F \([^ ]*\) demofs$/\1/p' <<<"$registered")
+[ -n "$fn" ] || { echo "FAIL: not completed by a function: $registered"; exit 1; }
 
 # compopt works only while bash itself completes; this one notes what the
 # script asks for.

@@ -18,6 +18,7 @@ using std::string_view;
 using vantok_impl::entry_end;
 using vantok_impl::form;
 using vantok_impl::hidden;
+using vantok_impl::put;
 using vantok_impl::read_form;
 using vantok_impl::value;
 
@@ -25,9 +26,6 @@ namespace {
 
 enum class shell { bash, zsh, fish };
 
-void put(FILE *out, string_view s) {
-    std::fwrite(s.data(), 1, s.size(), out);
-}
 
 // --- quoting ---
 
@@ -311,5 +309,5 @@ extern "C" int vantok_opt_completion(FILE *out, const char *shell_name, const ch
     if (!out) return -1;
     const vantok_help_block none = {nullptr, nullptr};
     put_script(out, sh, prog, blocks ? blocks : &none);
-    return std::fflush(out) != 0 || std::ferror(out) ? -1 : 0;
+    return vantok_impl::finish(out);
 }

@@ -7,10 +7,21 @@
 
 #include "vantok.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 namespace vantok_impl {
+
+inline void put(FILE *out, std::string_view s) {
+    std::fwrite(s.data(), 1, s.size(), out);
+}
+
+// What a writer of docs returns: 0, or -1 when `out` could not be
+// written, seen once it is flushed, in its error state.
+inline int finish(FILE *out) {
+    return std::fflush(out) != 0 || std::ferror(out) ? -1 : 0;
+}
 
 // "--port=%s" is the stem "--port" joined to its value by '=', "-p %s"
 // the stem "-p" and a value after a space, "x-%s" the stem "x-" with the

@@ -15,8 +15,10 @@
 
 using std::string_view;
 using vantok_impl::entry_end;
+using vantok_impl::finish;
 using vantok_impl::form;
 using vantok_impl::hidden;
+using vantok_impl::put;
 using vantok_impl::read_form;
 using vantok_impl::value;
 
@@ -36,14 +38,6 @@ string_view next_word(const char *text, size_t *pos) {
         i++;
     *pos = i;
     return string_view(text + start, i - start);
-}
-
-int finish(FILE *out) {
-    return std::fflush(out) != 0 || std::ferror(out) ? -1 : 0;
-}
-
-void put(FILE *out, string_view s) {
-    std::fwrite(s.data(), 1, s.size(), out);
 }
 
 void pad(FILE *out, size_t n) {
