@@ -168,6 +168,45 @@ TEST_P(ParseTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(Opt, ParseTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A name is matched whole and byte for byte whatever its length, also
+// where the parser compares it a word at a time: at every length up to
+// three words, a name with any one byte changed, one byte short, or one
+// byte long matches nothing, as an item alone, an item in a list, or a
+// whole option.
+TEST(OptParse, NamesMatchByteForByteAtEveryLength) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t n = 1; n <= 24; n++) {
+        const std::string name = letters.substr(0, n), option = "-" + name;
+        const fuse_opt rows[] = {FIELD(name.c_str(), a, 1), FIELD(option.c_str(), b, 1),
+                                 FUSE_OPT_END};
+        auto parse = [&](const std::vector<std::string> &argv) {
+            std::vector<const char *> ptrs{"prog"};
+            for (const std::string &s : argv)
+                ptrs.push_back(s.c_str());
+            caller_args in(ptrs);
+            rec r{};
+            EXPECT_EQ(fuse_opt_parse(&in.args, &r, rows, nullptr), 0);
+            strings out = list_of(in.args);
+            fuse_opt_free_args(&in.args);
+            return std::make_pair(r, out);
+        };
+        auto both = parse({"-o" + name, "-oz," + name, option});
+        EXPECT_EQ(both.first, (rec{1, 1, 0})) << name;
+        EXPECT_EQ(both.second, (strings{"prog", "-oz"})) << name;
+
+        std::vector<std::string> near = {name.substr(0, n - 1), name + "z"};
+        for (size_t k = 0; k < n; k++)
+            near.push_back(name.substr(0, k) + "_" + name.substr(k + 1));
+        for (const std::string &other : near) {
+            if (other.empty()) continue;
+            auto got = parse({"-o" + other, "-o" + other + ",z", "-" + other});
+            EXPECT_EQ(got.first, (rec{})) << name << " met " << other;
+            EXPECT_EQ(got.second, (strings{"prog", "-o" + other, "-o" + other + ",z", "-" + other}))
+                << name << " met " << other;
+        }
+    }
+}
+
 TEST(OptParse, EmptyListGetsProgramNameElement) {
     fuse_args args = FUSE_ARGS_INIT(0, nullptr);
     ASSERT_EQ(fuse_opt_parse(&args, nullptr, nullptr, nullptr), 0);

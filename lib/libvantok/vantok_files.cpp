@@ -409,8 +409,7 @@ bool read_source(reading &rd, const source &s) {
 bool names_a_file(const char *templ) {
     vantok_impl::stage_row row(templ);
     const vantok_impl::row &r = row.r;
-    return r.has_conversion &&
-           std::strcmp(templ + r.len + (r.how == vantok_impl::form::spaced), "%s") == 0;
+    return std::strcmp(templ + r.len + (r.how == vantok_impl::form::spaced), "%s") == 0;
 }
 
 } // namespace

@@ -60,7 +60,7 @@ static constexpr std::array<vantok_impl::row, lowlevel_rows> lowlevel_read =
 
 constexpr bool has_conversions() {
     for (const vantok_impl::row &r : lowlevel_read)
-        if (r.has_conversion) return true;
+        if (vantok_impl::has_conversion(r)) return true;
     return false;
 }
 // So the parse needs neither to check the rows nor to keep %s copies.

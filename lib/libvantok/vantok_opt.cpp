@@ -28,13 +28,13 @@ struct parse_ctx {
     fuse_opt_proc_t proc;
     const vantok_impl::table_view *table; // read once, not copied: it is large
     builder b;
+    char **argv; // the input, for a value that is the next argument
+    int argc;
 };
 
-// A whole option being matched, and whether one of its rows took the
-// argument after it as its value.
+// A whole option being matched, argv[i], and whether one of its rows took
+// the argument after it as its value.
 struct option_at {
-    char **argv;
-    int argc;
     int i;
     bool took_next;
 };
@@ -100,12 +100,12 @@ bool vantok_impl::null_argument(int i) {
     return false;
 }
 
-static bool take_next(option_at &at, const char *arg, const char **value) {
-    if (at.i + 1 >= at.argc) {
+static bool take_next(const parse_ctx &c, option_at &at, const char *arg, const char **value) {
+    if (at.i + 1 >= c.argc) {
         fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%s'\n", arg);
         return false;
     }
-    *value = at.argv[at.i + 1];
+    *value = c.argv[at.i + 1];
     if (!*value) return vantok_impl::null_argument(at.i + 1);
     at.took_next = true;
     return true;
@@ -157,7 +157,7 @@ struct applied {
 __attribute__((noinline)) static int apply_match(parse_ctx &c, const vantok_impl::row &r,
                                                  const char *arg, option_at *at, hit h,
                                                  const char *value, applied &a) {
-    if (h == hit::next && !take_next(*at, arg, &value)) return -1;
+    if (h == hit::next && !take_next(c, *at, arg, &value)) return -1;
     if (r.offset >= 0) return store(c, r, arg, value, h == hit::next) ? 1 : -1;
     if (r.value == FUSE_OPT_KEY_KEEP) {
         a.keep = true;
@@ -172,8 +172,24 @@ __attribute__((noinline)) static int apply_match(parse_ctx &c, const vantok_impl
 
 // One row's effect: -1 to fail, 0 when it does not match, 1 when it did.
 // Storing an int, what most matches do, costs no call.
-__attribute__((always_inline)) static inline int
-apply_row(parse_ctx &c, const vantok_impl::row &r, const char *arg, option_at *at, applied &a) {
+__attribute__((always_inline)) static inline int apply_row(parse_ctx &c, const vantok_impl::row &r,
+                                                           const char *arg, size_t n, option_at *at,
+                                                           applied &a) {
+    if (r.sets_int) {
+        const char *t = r.templ;
+        if (!at) {
+            // An item's length is known: the bytes are compared a word at a time.
+            if (r.len != n || !vantok_impl::same_bytes(arg, t, n)) return 0;
+        } else {
+            // The template's NUL ends the comparison, so a longer argument
+            // differs there; a shorter one differs at its own NUL.
+            for (size_t i = r.whole, end = r.len; i <= end; i++)
+                if (arg[i] != t[i]) return 0;
+        }
+        a.matched = true;
+        if (c.data) std::memcpy(static_cast<char *>(c.data) + r.offset, &r.value, sizeof(int));
+        return 1;
+    }
     const char *value;
     hit h = vantok_impl::match(r, arg, &value);
     if (h == hit::none) return 0;
@@ -193,7 +209,7 @@ static int finish(parse_ctx &c, const char *arg, const applied &a) {
 // apply_rows for an indexed table: the rows of the argument's key and the
 // rows every argument meets, two lists in table order, merged, as
 // each_indexed walks them.
-static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
+static int apply_indexed(parse_ctx &c, const char *arg, size_t n, option_at *at) {
     bool whole = at != nullptr;
     applied a;
     const vantok_impl::row_index &ix = *c.table->ix;
@@ -211,34 +227,43 @@ static int apply_indexed(parse_ctx &c, const char *arg, option_at *at) {
         } else {
             break;
         }
-        if (apply_row(c, ix.rows[i], arg, at, a) < 0) return -1;
+        if (apply_row(c, ix.rows[i], arg, n, at, a) < 0) return -1;
     }
+    return finish(c, arg, a);
+}
+
+// apply_rows for a group whose rows are not kept as bits: a crowded one,
+// or one of a table of more than stack_rows rows, kept as a list.
+__attribute__((noinline)) static int apply_apart(parse_ctx &c, const char *arg, size_t n,
+                                                 option_at *at, unsigned g) {
+    const vantok_impl::table_view &t = *c.table;
+    bool whole = at != nullptr;
+    if (t.indexed[whole] >> g & 1) return apply_indexed(c, arg, n, at);
+    applied a;
+    const uint32_t *group = t.starts + (whole ? vantok_impl::n_groups : 0) + g;
+    for (uint32_t k = group[0]; k < group[1]; k++)
+        if (apply_row(c, t.v[t.lists[k]], arg, n, at, a) < 0) return -1;
     return finish(c, arg, a);
 }
 
 // Applies every row that matches a whole option (`at` set) or an "-o"
-// item (`at` NULL), in table order: -1 to fail, 0 to drop, 1 to keep.
-__attribute__((always_inline)) static inline int apply_rows(parse_ctx &c, const char *arg,
+// item (`at` NULL) of `n` bytes, in table order: -1 to fail, 0 to drop, 1
+// to keep. (A whole option's length is not needed.)
+__attribute__((always_inline)) static inline int apply_rows(parse_ctx &c, const char *arg, size_t n,
                                                             option_at *at) {
     const vantok_impl::table_view &t = *c.table;
     bool whole = at != nullptr;
     unsigned g = vantok_impl::arg_group(arg, whole);
-    if (t.indexed[whole] >> g & 1) return apply_indexed(c, arg, at);
+    if (t.apart[whole] >> g & 1) return apply_apart(c, arg, n, at, g);
     applied a;
-    if (t.lists) {
-        const uint32_t *group = t.starts + (whole ? vantok_impl::n_groups : 0) + g;
-        for (uint32_t k = group[0]; k < group[1]; k++)
-            if (apply_row(c, t.v[t.lists[k]], arg, at, a) < 0) return -1;
-    } else {
-        for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
-            if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, at, a) < 0) return -1;
-    }
+    for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
+        if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, n, at, a) < 0) return -1;
     return finish(c, arg, a);
 }
 
 // apply_rows for an "-o" item, compiled on its own for that kind.
-__attribute__((noinline)) static int apply_item_rows(parse_ctx &c, const char *item) {
-    return apply_rows(c, item, nullptr);
+__attribute__((noinline)) static int apply_item_rows(parse_ctx &c, const char *item, size_t n) {
+    return apply_rows(c, item, n, nullptr);
 }
 
 // The bytes that end a run of plain text in an "-o" list.
@@ -262,7 +287,7 @@ static bool parse_list(parse_ctx &c, const char *list) {
         end++;
     if (!*end) {
         if (end == list) return true; // empty: no item
-        int r = apply_item_rows(c, list);
+        int r = apply_item_rows(c, list, size_t(end - list));
         if (r <= 0) return r == 0;
         size_t n = size_t(end - list);
         auto kept = static_cast<char *>(std::malloc(n + 3));
@@ -298,7 +323,7 @@ static bool parse_list(parse_ctx &c, const char *list) {
         if (*p == ',') p++;
         if (w == start) continue;
         buf[w] = '\0';
-        int r = apply_item_rows(c, buf + start);
+        int r = apply_item_rows(c, buf + start, w - start);
         if (r < 0) {
             if (buf != local) std::free(buf);
             return false;
@@ -324,23 +349,30 @@ static bool parse_list(parse_ctx &c, const char *list) {
     return push(c.b, copy);
 }
 
+// A non-option: the processor's to take, else kept. `after_separator`:
+// it follows "--", which then goes back in before the first one kept.
+__attribute__((noinline)) static bool nonoption(parse_ctx &c, const char *arg, bool after_separator,
+                                                bool &separator_kept) {
+    int r = call_proc(c, arg, FUSE_OPT_KEY_NONOPT);
+    if (r <= 0) return r == 0;
+    if (after_separator && !separator_kept) {
+        if (!push_copy(c.b, "--")) return false;
+        separator_kept = true;
+    }
+    return push_copy(c.b, arg);
+}
+
 static bool parse_args(parse_ctx &c, int argc, char **argv) {
-    bool options_done = false, separator_kept = false;
-    for (int i = 1; i < argc; i++) {
+    bool separator_kept = false;
+    int i = 1;
+    for (; i < argc; i++) {
         const char *arg = argv[i];
         if (!arg) return vantok_impl::null_argument(i);
-        if (options_done || !is_option(arg)) {
-            int r = call_proc(c, arg, FUSE_OPT_KEY_NONOPT);
-            if (r < 0) return false;
-            if (r == 0) continue;
-            // The "--" goes back in only before a non-option that follows it.
-            if (options_done && !separator_kept) {
-                if (!push_copy(c.b, "--")) return false;
-                separator_kept = true;
-            }
-            if (!push_copy(c.b, arg)) return false;
-        } else if (arg[1] == '-' && !arg[2]) { // "--"
-            options_done = true;
+        if (!is_option(arg)) {
+            if (!nonoption(c, arg, false, separator_kept)) return false;
+        } else if (arg[1] == '-' && !arg[2]) { // "--": what follows is no option
+            i++;
+            break;
         } else if (arg[1] == 'o') {
             const char *list = arg + 2;
             if (!*list) {
@@ -353,14 +385,18 @@ static bool parse_args(parse_ctx &c, int argc, char **argv) {
             }
             if (!parse_list(c, list)) return false;
         } else {
-            option_at at = {argv, argc, i, false};
-            int r = apply_rows(c, arg, &at);
+            option_at at = {i, false};
+            int r = apply_rows(c, arg, 0, &at);
             if (r < 0) return false;
             // A value that came apart stays apart, and goes or stays with its option.
             if (r > 0 && !push_copy(c.b, arg)) return false;
             if (at.took_next && r > 0 && !push_copy(c.b, argv[i + 1])) return false;
             i += at.took_next;
         }
+    }
+    for (; i < argc; i++) {
+        if (!argv[i]) return vantok_impl::null_argument(i);
+        if (!nonoption(c, argv[i], true, separator_kept)) return false;
     }
     return true;
 }
@@ -371,6 +407,8 @@ int vantok_impl::parse(fuse_args *args, void *data, const table_view &t, fuse_op
     c.data = data;
     c.proc = proc;
     c.table = &t;
+    c.argv = args->argv;
+    c.argc = argc;
     c.b = {
         {0, nullptr, 1},
         0

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace vantok_impl {
 
@@ -77,8 +78,11 @@ struct row {
     int value;
     unsigned len; // bytes of the template that an argument must start with
     form how;
-    bool whole;          // matched against whole options, else "-o" items
-    bool has_conversion; // the template holds a '%'
+    bool whole; // matched against whole options, else "-o" items
+    // An exact row that stores its int, what most rows are: met by
+    // comparing the template with the argument up to its NUL, then
+    // storing, with no other question asked.
+    bool sets_int;
     // "NAME=%{bool}" also matches the bare NAME, which stores 1.
     bool bare;
 };
@@ -86,6 +90,12 @@ static_assert(sizeof(row) == 32, "a row is met for every argument of its group")
 
 inline uint32_t owner(const row &r) {
     return uint32_t(r.value);
+}
+
+// Whether the template holds a '%': it follows the text that an argument
+// must start with, and the space of a spaced one.
+constexpr bool has_conversion(const row &r) {
+    return r.templ[r.len + (r.how == form::spaced)] == '%';
 }
 
 // What ends a stretch of a template's text: 1 for the first '=', 2 for
@@ -145,12 +155,12 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
     r.offset = o.offset;
     r.value = o.value;
     r.whole = whole;
-    r.has_conversion = percent;
     r.len = unsigned(len);
     r.how = spaced        ? form::spaced
             : percent     ? form::value
             : last == '=' ? form::prefix
                           : form::exact;
+    r.sets_int = r.how == form::exact && o.offset >= 0;
     r.conv = nullptr;
     r.bare = false;
     row_reading reading{n_groups, false};
@@ -207,6 +217,26 @@ constexpr unsigned near_limit(size_t len) {
 inline bool ends_in_conversion(const row &r) {
     if (!r.conv || r.conv->kind) return false; // a kind's text is check_row's to read
     return !r.templ[r.len + (r.how == form::spaced) + 1 + r.conv->length];
+}
+
+// Whether the n bytes at a and at b are the same, compared a word at a
+// time: two words that may overlap cover any n from the word's size to
+// twice it, so no byte outside either is read.
+inline bool same_bytes(const char *a, const char *b, size_t n) {
+    auto same = [&](auto word, size_t at) {
+        decltype(word) x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!same(uint64_t(), i)) return false;
+        return same(uint64_t(), n - 8);
+    }
+    if (n >= 4) return same(uint32_t(), 0) && same(uint32_t(), n - 4);
+    if (n >= 2) return same(uint16_t(), 0) && same(uint16_t(), n - 2);
+    return n == 0 || *a == *b;
 }
 
 enum class hit { none, here, next };
@@ -334,6 +364,11 @@ inline unsigned arg_group(const char *arg, bool whole) {
 struct table_view {
     const row *v;
     const row_index *ix;
+    // Per kind (0: items, 1: whole options), one bit a group: the groups
+    // whose rows are not in `groups`, so that an argument asks one
+    // question before it meets its rows: the crowded groups, and every
+    // group of a table of more than stack_rows rows.
+    uint32_t apart[2];
     // A table of up to stack_rows rows: per kind (0: items, 1: whole
     // options) and group, its rows, one bit a row.
     uint64_t groups[2][n_groups];
@@ -400,6 +435,8 @@ struct grouping {
                     t.indexed[kind] |= uint32_t(1) << g;
             }
         }
+        t.apart[0] = t.indexed[0];
+        t.apart[1] = t.indexed[1];
         return t.indexed[0] || t.indexed[1];
     }
 };
@@ -484,8 +521,8 @@ template <typename F>
 __attribute__((always_inline)) inline void each_candidate(const table_view &t, const char *arg,
                                                           bool whole, F &&f) {
     unsigned g = arg_group(arg, whole);
-    if (t.indexed[whole] >> g & 1) return each_indexed(t, arg, whole, f);
-    if (t.lists) {
+    if (t.apart[whole] >> g & 1) {
+        if (t.indexed[whole] >> g & 1) return each_indexed(t, arg, whole, f);
         const uint32_t *group = t.starts + (whole ? n_groups : 0) + g;
         for (uint32_t k = group[0]; k < group[1]; k++)
             if (f(t.lists[k])) return;

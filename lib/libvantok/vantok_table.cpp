@@ -139,6 +139,7 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
         if (!group_lists(t.v, uint32_t(n), t.lists_local, sizeof t.lists_local / sizeof(uint32_t),
                          &t.lists, view))
             return false;
+        view->apart[0] = view->apart[1] = ~uint32_t(0);
         if (!view->indexed[0] && !view->indexed[1]) return true;
     }
     build_index(t.ix, t.v, uint32_t(n), index_mem);
