@@ -294,16 +294,16 @@ static_assert(every_entry_decodes_to_itself(), "a listed conversion is outside t
 } // namespace
 
 // The conversions of a letter alone, by that letter.
-constexpr std::array<const vantok_impl::conversion *, 128> make_plain() {
-    std::array<const vantok_impl::conversion *, 128> t{};
+constexpr std::array<const vantok_impl::conversion *, 256> make_plain() {
+    std::array<const vantok_impl::conversion *, 256> t{};
     for (int c = 0; c < n_letters; c++) {
         signed char i = lookup[size_t(no_modifier * n_letters + c)];
         if (i >= 0) t[size_t(static_cast<unsigned char>(letters[c]))] = &conversions[i];
     }
     return t;
 }
-constexpr auto plain = make_plain();
-const vantok_impl::conversion *const *const vantok_impl::plain_conversions = plain.data();
+constexpr std::array<const vantok_impl::conversion *, 256> vantok_impl::plain_conversions =
+    make_plain();
 
 // The conversion that `directive` starts with, read once per row and parse.
 const vantok_impl::conversion *vantok_impl::find_conversion(const char *directive) {

@@ -256,7 +256,7 @@ __attribute__((always_inline)) static inline int apply_rows(parse_ctx &c, const 
     unsigned g = vantok_impl::arg_group(arg, whole);
     if (t.apart[whole] >> g & 1) return apply_apart(c, arg, n, at, g);
     applied a;
-    for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
+    for (uint64_t rows = t.groups[(whole ? vantok_impl::n_groups : 0) + g]; rows; rows &= rows - 1)
         if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, n, at, a) < 0) return -1;
     return finish(c, arg, a);
 }

@@ -6,6 +6,7 @@
 #include "fuse_log.h"
 #include "fuse_opt.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,14 +56,12 @@ bad_value read_double(const char *text, double *v);
 // of it is checked (check_row does that).
 const conversion *find_conversion(const char *directive);
 
-// The conversions of one letter and no modifier, by their letter (128
-// entries, NULL for any other byte): what nearly every row holds, found
-// without a call.
-extern const conversion *const *const plain_conversions;
+// The conversions of one letter and no modifier, by their letter (NULL
+// for any other byte): what nearly every row holds, found without a call.
+extern const std::array<const conversion *, 256> plain_conversions;
 
 inline const conversion *find_conversion_quickly(const char *directive) {
-    unsigned char c = static_cast<unsigned char>(directive[0]);
-    const conversion *conv = c < 128 ? plain_conversions[c] : nullptr;
+    const conversion *conv = plain_conversions[static_cast<unsigned char>(directive[0])];
     return conv ? conv : find_conversion(directive);
 }
 
@@ -98,15 +97,14 @@ constexpr bool has_conversion(const row &r) {
     return r.templ[r.len + (r.how == form::spaced)] == '%';
 }
 
-// What ends a stretch of a template's text: 1 for the first '=', 2 for
-// the '%' or the end.
+// What ends the text of a template that an argument is compared with:
+// its '%' or its end.
 struct text_ends {
-    unsigned char at[256];
+    bool at[256];
 };
 constexpr text_ends make_text_ends() {
     text_ends t{};
-    t.at[static_cast<unsigned char>('=')] = 1;
-    t.at[static_cast<unsigned char>('%')] = t.at[0] = 2;
+    t.at[static_cast<unsigned char>('%')] = t.at[0] = true;
     return t;
 }
 constexpr text_ends ends_text = make_text_ends();
@@ -124,7 +122,9 @@ constexpr unsigned group_of(char c, bool long_option) {
 // What reading a row tells beside the row itself.
 struct row_reading {
     unsigned group; // row_group's, or n_groups
+    bool whole;     // the row's
     bool check;     // a field row whose '%' does not end in a conversion: check_row must say
+    bool string;    // a %s row, which needs its owner
 };
 
 // Reads a row in one pass over its template, into `r`, every member of
@@ -133,20 +133,23 @@ struct row_reading {
 // then; a parse reads its caller's table straight into place.
 __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse_opt &o) {
     const char *t = o.templ;
-    size_t text = 0, eq = 0; // eq: one past the first '=', or 0
-    // Two bytes a step: a byte that ends nothing is not the NUL, so the
+    size_t text = 0;
+    // Four bytes a step: a byte that ends nothing is not the NUL, so the
     // next one is still the template's.
-    for (;; text += 2) {
+    for (;; text += 4) {
         if (ends_text.at[static_cast<unsigned char>(t[text])]) break;
         if (ends_text.at[static_cast<unsigned char>(t[text + 1])]) {
-            text++;
+            text += 1;
             break;
         }
-    }
-    if (t[text] == '=') {
-        eq = ++text;
-        while (ends_text.at[static_cast<unsigned char>(t[text])] < 2)
-            text++;
+        if (ends_text.at[static_cast<unsigned char>(t[text + 2])]) {
+            text += 2;
+            break;
+        }
+        if (ends_text.at[static_cast<unsigned char>(t[text + 3])]) {
+            text += 3;
+            break;
+        }
     }
     char last = text ? t[text - 1] : '\0';
     bool percent = t[text] == '%', whole = t[0] == '-', spaced = whole && last == ' ';
@@ -163,14 +166,22 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
     r.sets_int = r.how == form::exact && o.offset >= 0;
     r.conv = nullptr;
     r.bare = false;
-    row_reading reading{n_groups, false};
+    row_reading reading{n_groups, whole, false, false};
     if (percent && o.offset >= 0) {
         const conversion *c = find_conversion_quickly(t + text + 1);
         r.conv = c;
-        r.bare = c && c->kind == VANTOK_KIND_CODE_bool && !spaced && eq == text;
         reading.check = !c || c->kind || t[text + 1 + c->length];
+        reading.string = c && !c->convert && !c->kind;
+        // The bare NAME of "NAME=%{bool}": its first '=' is the one before
+        // the '%'.
+        if (c && c->kind == VANTOK_KIND_CODE_bool && last == '=') {
+            size_t eq = 0;
+            while (t[eq] != '=')
+                eq++;
+            r.bare = eq + 1 == text;
+        }
     }
-    bool long_option = whole && len > 1 && t[1] == '-';
+    bool long_option = whole && t[1] == '-' && len > 1;
     size_t at = size_t(whole) + size_t(long_option);
     if (len > at) reading.group = group_of(t[at], long_option);
     return reading;
@@ -370,8 +381,9 @@ struct table_view {
     // group of a table of more than stack_rows rows.
     uint32_t apart[2];
     // A table of up to stack_rows rows: per kind (0: items, 1: whole
-    // options) and group, its rows, one bit a row.
-    uint64_t groups[2][n_groups];
+    // options) and group, at kind * n_groups + group, its rows, one bit a
+    // row.
+    uint64_t groups[2 * n_groups];
     // A larger table: its rows sorted by kind and group, in table order
     // within each, and where each kind and group (kind * n_groups + group)
     // starts in that list; the next one's start ends it. NULL for a table
@@ -408,36 +420,58 @@ constexpr int crowded_group = VANTOK_CROWDED_GROUP;
 // group is in every group of its kind, which only finish() can add.
 struct grouping {
     table_view &t;
-    uint8_t count[2][n_groups] = {};
+    uint8_t count[2 * n_groups] = {}; // per kind and group, as t.groups
     uint64_t everywhere[2] = {};
     uint8_t everywhere_count[2] = {};
 
-    // Adds row `i`, of group `g` (row_group's).
-    constexpr void add(const row &r, size_t i, unsigned g) {
-        static_assert(n_groups <= 32, "a group's bit in table_view::indexed");
+    // Adds row `i`, of kind `whole` and group `g` (row_group's).
+    constexpr void add(bool whole, size_t i, unsigned g) {
         uint64_t bit = uint64_t(1) << i;
         if (g == n_groups) {
-            everywhere[r.whole] |= bit;
-            everywhere_count[r.whole]++;
+            everywhere[whole] |= bit;
+            everywhere_count[whole]++;
             return;
         }
-        t.groups[r.whole][g] |= bit;
-        if (++count[r.whole][g] == crowded_group) t.indexed[r.whole] |= uint32_t(1) << g;
+        unsigned k = (whole ? n_groups : 0) + g;
+        t.groups[k] |= bit;
+        count[k]++;
     }
 
-    // Whether any group is crowded.
+    // Marks the crowded groups, and says whether there is one.
     constexpr bool finish() {
-        for (int kind = 0; kind < 2; kind++) {
+        static_assert(n_groups == 32, "a kind's groups are a 32-bit half of `crowded`");
+        static_assert(crowded_group >= 0 && crowded_group <= 128 &&
+                          stack_rows + 128 - crowded_group < 256,
+                      "a count plus the bias fits in its byte");
+        uint64_t crowded = 0;
+        for (unsigned kind = 0; kind < 2; kind++) {
             if (!everywhere[kind]) continue;
-            for (unsigned g = 0; g < n_groups; g++) {
-                t.groups[kind][g] |= everywhere[kind];
-                if (count[kind][g] + everywhere_count[kind] >= crowded_group)
-                    t.indexed[kind] |= uint32_t(1) << g;
+            for (unsigned k = kind * n_groups; k < (kind + 1) * n_groups; k++) {
+                t.groups[k] |= everywhere[kind];
+                count[k] = uint8_t(count[k] + everywhere_count[kind]);
             }
         }
-        t.apart[0] = t.indexed[0];
-        t.apart[1] = t.indexed[1];
-        return t.indexed[0] || t.indexed[1];
+        // Eight counts a word: adding 128 - crowded_group to each sets its
+        // high bit exactly when it is crowded, and no count carries into
+        // the next.
+        constexpr uint64_t bias = uint64_t(128 - crowded_group) * 0x0101010101010101u;
+        for (unsigned w = 0; w < 2 * n_groups / 8; w++) {
+            // Count b of the word in its byte b, from the low end: one load
+            // where the machine is little-endian.
+            uint64_t word = 0;
+            if (!__builtin_is_constant_evaluated() && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+                std::memcpy(&word, count + w * 8, sizeof word);
+            } else {
+                for (unsigned b = 0; b < 8; b++)
+                    word |= uint64_t(count[w * 8 + b]) << (8 * b);
+            }
+            uint64_t high = (word + bias) & 0x8080808080808080u;
+            for (; high; high &= high - 1)
+                crowded |= uint64_t(1) << (w * 8 + unsigned(__builtin_ctzll(high)) / 8);
+        }
+        t.apart[0] = t.indexed[0] = uint32_t(crowded);
+        t.apart[1] = t.indexed[1] = uint32_t(crowded >> n_groups);
+        return crowded != 0;
     }
 };
 
@@ -449,7 +483,7 @@ constexpr bool small_view(table_view &t, const row *v, size_t n, char **stored) 
     t.stored = stored;
     grouping groups{t};
     for (size_t i = 0; i < n; i++)
-        groups.add(v[i], i, row_group(v[i]));
+        groups.add(v[i].whole, i, row_group(v[i]));
     return groups.finish();
 }
 
@@ -528,7 +562,7 @@ __attribute__((always_inline)) inline void each_candidate(const table_view &t, c
             if (f(t.lists[k])) return;
         return;
     }
-    for (uint64_t rows = t.groups[whole][g]; rows; rows &= rows - 1)
+    for (uint64_t rows = t.groups[(whole ? n_groups : 0) + g]; rows; rows &= rows - 1)
         if (f(uint32_t(__builtin_ctzll(rows)))) return;
 }
 

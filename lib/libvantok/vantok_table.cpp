@@ -15,10 +15,6 @@ using vantok_impl::table_view;
 
 namespace {
 
-bool is_string_row(const row &r) {
-    return r.conv && !r.conv->convert;
-}
-
 // Calls f(kind * n_groups + group) for each group that row `r` is in.
 template <typename F> void each_group(const row &r, F &&f) {
     unsigned g = vantok_impl::row_group(r), base = r.whole ? vantok_impl::n_groups : 0;
@@ -57,12 +53,9 @@ bool group_lists(const row *v, uint32_t n, uint32_t *local, size_t room, uint32_
 }
 
 // Reads row `i` of `opts` into `r`, and, when `check`, refuses a field row
-// that the parser cannot serve; the %s rows so far are `strings`
-// (n_strings of them), for finding the first one into each field.
+// that the parser cannot serve.
 __attribute__((always_inline)) inline bool read_one(row &r, const fuse_opt *opts, size_t i,
-                                                    bool check, vantok_impl::row_reading *reading,
-                                                    char **stored, uint32_t *strings,
-                                                    size_t &n_strings) {
+                                                    bool check, vantok_impl::row_reading *reading) {
     *reading = vantok_impl::fill_row(r, opts[i]);
     if (__builtin_expect(reading->check && check, 0)) {
         vantok_impl::row_fault why = vantok_impl::check_row(r);
@@ -72,16 +65,21 @@ __attribute__((always_inline)) inline bool read_one(row &r, const fuse_opt *opts
             return false;
         }
     }
-    if (!is_string_row(r)) return true;
-    r.value = int(i); // the row's owner: itself, unless a row before it has its field
+    return true;
+}
+
+// Gives %s row `i`, read into `r`, its owner: the first %s row into its
+// field, of the `strings` (n_strings of them) before it, or itself.
+void own(row &r, const fuse_opt *opts, uint32_t i, char **stored, uint32_t *strings,
+         size_t &n_strings) {
+    r.value = int(i);
     stored[i] = nullptr;
     for (size_t k = 0; k < n_strings; k++)
         if (opts[strings[k]].offset == opts[i].offset) {
             r.value = int(strings[k]);
             break;
         }
-    strings[n_strings++] = uint32_t(i);
-    return true;
+    strings[n_strings++] = i;
 }
 
 } // namespace
@@ -104,30 +102,41 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
     // The %s rows so far, in the index's memory, which is not needed
     // before they are done with.
     auto strings = static_cast<uint32_t *>(index_mem);
-    size_t n_strings = 0, i = 0, n = N;
+    size_t n_strings = 0, i = 0, n;
     row_reading reading;
-    row *v = t.v;
-    for (; opts && opts[i].templ; i++) {
-        if (__builtin_expect(i == N, 0)) {
-            n = i;
-            while (opts[n].templ)
-                n++;
-            // A short template is in every group of its kind: 32 list entries.
-            if (n > UINT32_MAX / (4 * n_groups)) return false;
-            // The rows, then the %s copies, then the index, in one block.
-            void *mem = std::malloc(n * (sizeof(row) + sizeof(char *)) + index_bytes(n));
-            if (!mem) return false;
-            t.v = v = static_cast<row *>(mem);
-            stored = reinterpret_cast<char **>(t.v + n);
-            index_mem = stored + n;
-            std::memcpy(t.v, t.local, i * sizeof(row));
-            std::memcpy(stored, t.stored_local, i * sizeof(char *));
-            std::memcpy(index_mem, strings, n_strings * sizeof(uint32_t));
-            strings = static_cast<uint32_t *>(index_mem);
+    // In place, asking of each row no question of size but the loop's;
+    // the %s rows are only marked, and given their owners after it.
+    uint64_t string_rows[(N + 63) / 64] = {};
+    for (; opts && i < N && opts[i].templ; i++) {
+        if (!read_one(t.local[i], opts, i, check, &reading)) return false;
+        if (reading.string) string_rows[i / 64] |= uint64_t(1) << (i % 64);
+        if (N == stack_rows || i < stack_rows) groups.add(reading.whole, i, reading.group);
+    }
+    for (size_t w = 0; w < (N + 63) / 64; w++)
+        for (uint64_t m = string_rows[w]; m; m &= m - 1) {
+            uint32_t k = uint32_t(w * 64 + unsigned(__builtin_ctzll(m)));
+            own(t.local[k], opts, k, stored, strings, n_strings);
         }
-        row &r = v[i];
-        if (!read_one(r, opts, i, check, &reading, stored, strings, n_strings)) return false;
-        if (i < stack_rows) groups.add(r, i, reading.group);
+    if (opts && i == N && opts[i].templ) {
+        n = i;
+        while (opts[n].templ)
+            n++;
+        // A short template is in every group of its kind: 32 list entries.
+        if (n > UINT32_MAX / (4 * n_groups)) return false;
+        // The rows, then the %s copies, then the index, in one block.
+        void *mem = std::malloc(n * (sizeof(row) + sizeof(char *)) + index_bytes(n));
+        if (!mem) return false;
+        t.v = static_cast<row *>(mem);
+        stored = reinterpret_cast<char **>(t.v + n);
+        index_mem = stored + n;
+        std::memcpy(t.v, t.local, i * sizeof(row));
+        std::memcpy(stored, t.stored_local, i * sizeof(char *));
+        std::memcpy(index_mem, strings, n_strings * sizeof(uint32_t));
+        strings = static_cast<uint32_t *>(index_mem);
+        for (; i < n; i++) {
+            if (!read_one(t.v[i], opts, i, check, &reading)) return false;
+            if (reading.string) own(t.v[i], opts, uint32_t(i), stored, strings, n_strings);
+        }
     }
     n = i;
     view->v = t.v;
@@ -151,3 +160,41 @@ template bool vantok_impl::read_table(table_rows<vantok_impl::stack_rows> &, con
                                       table_view *);
 template bool vantok_impl::read_table(table_rows<vantok_impl::known_rows> &, const fuse_opt *, bool,
                                       table_view *);
+
+namespace {
+
+// The crowded groups of the first n rows of a table, as `indexed` tells
+// them: kind * 32 + group.
+constexpr uint64_t crowded_groups(const fuse_opt *opts, size_t n) {
+    row v[8]{};
+    for (size_t i = 0; i < n; i++)
+        v[i] = vantok_impl::read_row(opts[i]);
+    table_view t{};
+    vantok_impl::small_view(t, v, n, nullptr);
+    return uint64_t(t.indexed[0]) | uint64_t(t.indexed[1]) << vantok_impl::n_groups;
+}
+
+// The bit of the group of an item that starts with c, or of a long
+// option "--c...".
+constexpr uint64_t bit_of(char c, bool long_option) {
+    return uint64_t(1) << (vantok_impl::group_of(c, long_option) +
+                           (long_option ? vantok_impl::n_groups : 0));
+}
+
+// A group is crowded from crowded_group rows, counting the short rows
+// that are in every group of their kind, and no other group is.
+// clang-format off
+constexpr fuse_opt items[] = {{"x1", 0, 0}, {"x2", 0, 0}, {"x3", 0, 0}, {"x4", 0, 0},
+                              {"x5", 0, 0}, {"x6", 0, 0}, {"x7", 0, 0}};
+constexpr fuse_opt longs[] = {{"--y1", 0, 0}, {"--y2", 0, 0}, {"--y3", 0, 0}, {"--y4", 0, 0},
+                              {"--y5", 0, 0}, {"--y6", 0, 0}, {"--", 0, 0}, {"x1", 0, 0}};
+// clang-format on
+static_assert(vantok_impl::crowded_group != 7 ||
+                  (crowded_groups(items, 6) == 0 && crowded_groups(longs, 6) == 0),
+              "six rows are not crowded");
+static_assert(vantok_impl::crowded_group != 7 || crowded_groups(items, 7) == bit_of('x', false),
+              "seven rows in one group are crowded");
+static_assert(vantok_impl::crowded_group != 7 || crowded_groups(longs, 8) == bit_of('y', true),
+              "a row in every group counts in each");
+
+} // namespace
