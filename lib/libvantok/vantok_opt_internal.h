@@ -164,12 +164,11 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
             : last == '=' ? form::prefix
                           : form::exact;
     r.sets_int = r.how == form::exact && o.offset >= 0;
-    r.conv = nullptr;
     r.bare = false;
     row_reading reading{n_groups, whole, false, false};
+    const conversion *c = nullptr;
     if (percent && o.offset >= 0) {
-        const conversion *c = find_conversion_quickly(t + text + 1);
-        r.conv = c;
+        c = find_conversion_quickly(t + text + 1);
         reading.check = !c || c->kind || t[text + 1 + c->length];
         reading.string = c && !c->convert && !c->kind;
         // The bare NAME of "NAME=%{bool}": its first '=' is the one before
@@ -181,7 +180,10 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
             r.bare = eq + 1 == text;
         }
     }
-    bool long_option = whole && t[1] == '-' && len > 1;
+    r.conv = c;
+    // A whole template's first two bytes end nothing, so "--..." is at
+    // least two bytes long.
+    bool long_option = whole && t[1] == '-';
     size_t at = size_t(whole) + size_t(long_option);
     if (len > at) reading.group = group_of(t[at], long_option);
     return reading;

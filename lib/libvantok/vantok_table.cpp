@@ -70,8 +70,8 @@ __attribute__((always_inline)) inline bool read_one(row &r, const fuse_opt *opts
 
 // Gives %s row `i`, read into `r`, its owner: the first %s row into its
 // field, of the `strings` (n_strings of them) before it, or itself.
-void own(row &r, const fuse_opt *opts, uint32_t i, char **stored, uint32_t *strings,
-         size_t &n_strings) {
+__attribute__((always_inline)) inline void
+own(row &r, const fuse_opt *opts, uint32_t i, char **stored, uint32_t *strings, size_t &n_strings) {
     r.value = int(i);
     stored[i] = nullptr;
     for (size_t k = 0; k < n_strings; k++)
@@ -109,7 +109,7 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
     uint64_t string_rows[(N + 63) / 64] = {};
     for (; opts && i < N && opts[i].templ; i++) {
         if (!read_one(t.local[i], opts, i, check, &reading)) return false;
-        if (reading.string) string_rows[i / 64] |= uint64_t(1) << (i % 64);
+        if (__builtin_expect(reading.string, 0)) string_rows[i / 64] |= uint64_t(1) << (i % 64);
         if (N == stack_rows || i < stack_rows) groups.add(reading.whole, i, reading.group);
     }
     for (size_t w = 0; w < (N + 63) / 64; w++)
