@@ -417,9 +417,10 @@ constexpr size_t stack_rows = 64;
 constexpr int crowded_group = VANTOK_CROWDED_GROUP;
 
 // A table of up to stack_rows rows, sorted into groups as its rows are
-// read, one at a time, and its crowded groups marked as they fill:
-// whose rows are better looked up in the index. A row too short for a
-// group is in every group of its kind, which only finish() can add.
+// read, one at a time, each group counting its rows; finish() marks the
+// crowded ones, whose rows are better looked up in the index. A row too
+// short for a group is in every group of its kind, which only finish()
+// can add.
 struct grouping {
     table_view &t;
     uint8_t count[2 * n_groups] = {}; // per kind and group, as t.groups
