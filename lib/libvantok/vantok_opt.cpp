@@ -307,12 +307,20 @@ static bool parse_list(parse_ctx &c, const char *list) {
     while (*p) {
         size_t start = len > 2 ? len + 1 : len; // leave room for the joining ','
         size_t w = start, specials = 0;
-        // Items are a few bytes long: copied byte by byte as they are read.
-        // Only an escape can put a ',' or '\\' into an item.
+        // Items are a few bytes long: copied as they are read, two bytes a
+        // step. Only an escape can put a ',' or '\\' into an item.
         for (;;) {
             char *to = buf + w;
-            while (!ends_plain[static_cast<unsigned char>(*p)])
-                *to++ = *p++;
+            for (;; p += 2, to += 2) {
+                if (ends_plain[static_cast<unsigned char>(p[0])]) break;
+                to[0] = p[0];
+                if (ends_plain[static_cast<unsigned char>(p[1])]) {
+                    p++;
+                    to++;
+                    break;
+                }
+                to[1] = p[1];
+            }
             w = size_t(to - buf);
             if (*p != '\\') break;
             // "\c" stands for c, and a lone backslash at the end for itself.
