@@ -181,8 +181,8 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
         }
     }
     r.conv = c;
-    // A whole template's first two bytes end nothing, so "--..." is at
-    // least two bytes long.
+    // A template that starts with "--" is at least two bytes long: a '-'
+    // ends nothing, and the second one is not a space.
     bool long_option = whole && t[1] == '-';
     size_t at = size_t(whole) + size_t(long_option);
     if (len > at) reading.group = group_of(t[at], long_option);
