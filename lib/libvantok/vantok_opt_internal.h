@@ -356,11 +356,12 @@ inline uint32_t key_rows(const row_index &ix, const char *arg, size_t len, uint3
 }
 
 // The group of a row, or n_groups when its template is too short to fix
-// one, so that every argument of its kind must meet it. (fill_row tells
-// it too, as it reads the row.)
+// one, so that every argument of its kind must meet it. fill_row tells it
+// too, as it reads the row, by the same rule written into its hot loop,
+// where a shared helper made the reading dearer.
 constexpr unsigned row_group(const row &r) {
     const char *t = r.templ;
-    bool long_option = r.whole && r.len > 1 && t[1] == '-';
+    bool long_option = r.whole && t[1] == '-'; // fill_row says why no length test
     unsigned at = unsigned(r.whole) + unsigned(long_option);
     return r.len > at ? group_of(t[at], long_option) : n_groups;
 }
