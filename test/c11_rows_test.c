@@ -16,6 +16,7 @@ struct sync_cfg {
     uint64_t buffer;
     int mode;
     double timeout;
+    char *token;
 };
 
 static const struct fuse_opt sync_opts[] = {
@@ -29,25 +30,28 @@ static const struct fuse_opt sync_opts[] = {
     VANTOK_OPT_KIND(struct sync_cfg, "buffer=%{size:4K..}", size, buffer),
     VANTOK_OPT_KIND(struct sync_cfg, "mode=%{push|pull|both}", choice, mode),
     VANTOK_OPT_KIND(struct sync_cfg, "timeout=%{seconds}", seconds, timeout),
+    VANTOK_OPT_KIND(struct sync_cfg, "token=%{secret}", secret, token),
     FUSE_OPT_KEY("ro", FUSE_OPT_KEY_KEEP),
     FUSE_OPT_END};
 
-_Static_assert(sizeof(sync_opts) / sizeof(sync_opts[0]) == 12, "one row per line");
+_Static_assert(sizeof(sync_opts) / sizeof(sync_opts[0]) == 13, "one row per line");
 _Static_assert(VANTOK_KIND_CODE_choice != 0, "a kind row's value is its kind's code");
 
 int main(void) {
-    char *argv[] = {"syncfs",     "-o",         "interval=30,batch=64,ro,buffer=1M,mode=pull",
+    char *argv[] = {"syncfs",     "-o",         "interval=30,batch=64,ro,buffer=1M,mode=pull,token=s3cr\\,et",
                     "-R",         "host:/data", "--limit=-1",
                     "-q",         "-o",         "timeout=1.5m",
                     "--quiet=no", "/mnt/sync",  NULL};
     struct fuse_args args = FUSE_ARGS_INIT(11, argv);
-    struct sync_cfg cfg = {0, NULL, 0, 0, 0, 0, 0, 0};
+    struct sync_cfg cfg = {0, NULL, 0, 0, 0, 0, 0, 0, NULL};
     int ok = fuse_opt_parse(&args, &cfg, sync_opts, NULL) == 0 && cfg.interval == 30 &&
              cfg.remote && strcmp(cfg.remote, "host:/data") == 0 && cfg.limit == -1 &&
              cfg.batch == 64 && cfg.quiet == 0 && cfg.buffer == 1048576 && cfg.mode == 1 &&
-             cfg.timeout == 90 && args.argc == 3 &&
+             cfg.timeout == 90 && cfg.token && strcmp(cfg.token, "s3cr,et") == 0 &&
+             args.argc == 3 &&
              strcmp(args.argv[1], "-oro") == 0 && strcmp(args.argv[2], "/mnt/sync") == 0;
     free(cfg.remote);
+    free(cfg.token);
     fuse_opt_free_args(&args);
     if (!ok) {
         fprintf(stderr, "FAIL: the checked table did not parse as written\n");

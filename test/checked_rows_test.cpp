@@ -178,6 +178,10 @@ TEST(CheckedRows, ParserAcceptsExactlyTheKindsTheChecksAccept) {
         "v=%{seconds:1h..59m}",
         "v=%{seconds:1..1...}",
         "v=%{a|b%}",
+        "v=%{secret}",
+        "-k %{secret}",
+        "v=%{secret:1..2}",
+        "v=%{secret}x",
     };
     int accepted = 0;
     for (const char *templ : templs) {
@@ -192,7 +196,7 @@ TEST(CheckedRows, ParserAcceptsExactlyTheKindsTheChecksAccept) {
         accepted += rc == 0;
         fuse_opt_free_args(&in.args);
     }
-    EXPECT_EQ(accepted, 10);
+    EXPECT_EQ(accepted, 12);
 }
 
 } // namespace

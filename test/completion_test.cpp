@@ -153,6 +153,13 @@ const list_case list_cases[] = {
       "    takes=(\n        '-C' 'd'\n        '-l' 'c error warn'\n    )\n",
       "    values=(\n        'cache=' 'c none auto always'\n        'direct_io=' 'b'\n"
       "        '--root=' 'd'\n        '--config=' 'f'\n        '--size=' 'd'\n    )\n"}},
+    // A secret's value is offered nothing, whatever its docs call it.
+    {"secrets_offer_nothing_bash", "bash",
+     {{"password=%{secret}", nullptr, "the store's password"},
+      {"--key-file=%{secret}", "FILE", "a key, though its arg says FILE"},
+      {"-k %{secret}", "DIR", "a key"}},
+     {"    takes=(\n        '-k' ''\n    )\n",
+      "    values=(\n        'password=' ''\n        '--key-file=' ''\n    )\n"}},
     {"hidden_entries_and_their_rows", "bash",
      {{"--secret=%s", nullptr, ""},
       {"-S %s", "DIR", nullptr},

@@ -349,4 +349,39 @@ TEST(Kinds, LastCheckKnowsTheBareName) {
                       "fuse: unknown option '--port'; did you mean '--port=VALUE'?\n");
 }
 
+// %{secret} stores a char * as %s does, and shares its ownership: the
+// copy a parse stored is freed when the field is stored again, by a
+// secret row or a %s row into it, and a default is never freed. Its
+// value is any text, so no secret value is ever refused.
+TEST(Kinds, SecretStoresAsAStringDoes) {
+    struct rec {
+        char *password;
+        char *token;
+    };
+    static char fallback[] = "from-the-default";
+    // clang-format off
+    constexpr fuse_opt table[] = {
+        VANTOK_OPT(rec, "password=%{secret}",             password),
+        VANTOK_OPT_KIND(rec, "-k %{secret}", secret,      password),
+        VANTOK_OPT(rec, "--password=%s",                  password),
+        VANTOK_OPT_KIND(rec, "token=%{secret}", secret,   token),
+        FUSE_OPT_END,
+    };
+    // clang-format on
+    static_assert(table[1].value == VANTOK_KIND_CODE_secret && table[0].value == 0);
+    rec r{fallback, nullptr};
+    caller_args in({"prog", "-o", "password=one,token=a\\,b", "-k", "two", "--password=three",
+                    "-kfour", "-o", "password=", "-o", "password", "/mnt"});
+    ASSERT_EQ(fuse_opt_parse(&in.args, &r, table, nullptr), 0);
+    EXPECT_STREQ(r.password, "");
+    EXPECT_STREQ(r.token, "a,b");
+    EXPECT_NE(r.password, fallback); // the default was replaced, not freed or written
+    EXPECT_STREQ(fallback, "from-the-default");
+    // A secret has no bare form: "password" alone matches no row.
+    EXPECT_EQ(list_of(in.args), (strings{"prog", "-opassword", "/mnt"}));
+    std::free(r.password);
+    std::free(r.token);
+    fuse_opt_free_args(&in.args);
+}
+
 } // namespace

@@ -87,6 +87,9 @@
  *               index, from 0, is stored. Two or more names, each of
  *               [A-Za-z0-9_.-]+, none given twice.
  *   %{int}      int, as %d reads it.
+ *   %{secret}   char *: stored exactly as %s stores it, with the same
+ *               ownership; no message of vantok's quotes its value, and
+ *               help calls it SECRET.
  * %{int:LO..HI}, %{size:LO..HI} and %{seconds:LO..HI} add inclusive
  * bounds, each written as a value of the kind (%{size:4K..1G},
  * %{int:-5..5}); one may be left out (%{int:1..}), not both. The bounds
@@ -239,19 +242,21 @@ enum {
 /* The value kinds, "%{...}" at a template's end, each with the type of the
  * field it stores into and the code that VANTOK_OPT_KIND puts into a
  * row's `value`; "choice" is %{NAME|NAME|...}. */
-#define VANTOK_KINDS(X) X(size) X(bool) X(seconds) X(int) X(choice)
+#define VANTOK_KINDS(X) X(size) X(bool) X(seconds) X(int) X(choice) X(secret)
 
 #define VANTOK_KIND_TYPE_size    uint64_t
 #define VANTOK_KIND_TYPE_bool    int
 #define VANTOK_KIND_TYPE_seconds double
 #define VANTOK_KIND_TYPE_int     int
 #define VANTOK_KIND_TYPE_choice  int
+#define VANTOK_KIND_TYPE_secret  char *
 
 #define VANTOK_KIND_CODE_size    1
 #define VANTOK_KIND_CODE_bool    2
 #define VANTOK_KIND_CODE_seconds 3
 #define VANTOK_KIND_CODE_int     4
 #define VANTOK_KIND_CODE_choice  5
+#define VANTOK_KIND_CODE_secret  6
 /* clang-format on */
 
 /* The processor: `data` is the record being filled, `arg` the option,
@@ -332,11 +337,13 @@ VANTOK_EXPORT void fuse_opt_free_args(struct fuse_args *args);
  *                                              template ends in a kind;
  *                                              `kind` is one of the tokens
  *                                              size bool seconds int choice
+ *                                              secret
  * for example VANTOK_OPT(struct cfg, "uid=%u", uid) or, in C,
  * VANTOK_OPT_CONV(struct cfg, "uid=", u, uid). A field matches when its
  * type is exactly the one listed above: %u wants unsigned int, %s char *
  * (not a const char * nor an array); a kind wants its type above
- * (%{size} uint64_t, %{seconds} double, the others int). VANTOK_OPT takes a
+ * (%{size} uint64_t, %{seconds} double, %{secret} char *, the others
+ * int). VANTOK_OPT takes a
  * kind's template too, in C++17, and refuses one with a fault. In C,
  * VANTOK_OPT_SET and VANTOK_OPT_KIND cannot see into their templates: the
  * parser refuses a '%' in the one, and a kind other than `kind` in the
@@ -605,6 +612,8 @@ constexpr kind_spec read_kind(const char *d) {
         k.code = VANTOK_KIND_CODE_seconds;
     else if (span_is(b, e, "int"))
         k.code = VANTOK_KIND_CODE_int;
+    else if (span_is(b, e, "secret"))
+        k.code = VANTOK_KIND_CODE_secret;
     if (k.code) return k;
     /* A choice: names between '|'s. */
     int names = 0, parts = 0;

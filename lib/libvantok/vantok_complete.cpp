@@ -26,7 +26,6 @@ namespace {
 
 enum class shell { bash, zsh, fish };
 
-
 // --- quoting ---
 
 // In single quotes: bash and zsh end the quotes around a '; fish escapes
@@ -170,6 +169,9 @@ void put_value_kind(FILE *out, shell sh, const form &fm) {
             put_quoted_char(out, sh, c == '|' ? ' ' : c);
     } else if (fm.kind == VANTOK_KIND_CODE_bool) {
         put(out, "b");
+    } else if (fm.kind == VANTOK_KIND_CODE_secret) {
+        // Nothing, whatever the docs call it: a file name offered after
+        // "password=" would be a hint to type one's password file there.
     } else if (fm.doc_arg && std::strcmp(fm.doc_arg, "DIR") == 0) {
         put(out, "d");
     } else if (fm.doc_arg && std::strcmp(fm.doc_arg, "FILE") == 0) {

@@ -49,6 +49,8 @@ inline std::string_view kind_arg(const vantok_check::kind_spec &k, form &f) {
         return "SECONDS";
     case VANTOK_KIND_CODE_int:
         return "N";
+    case VANTOK_KIND_CODE_secret:
+        return "SECRET";
     case VANTOK_KIND_CODE_choice:
         f.names = true;
         return f.choices;

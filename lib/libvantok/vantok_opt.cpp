@@ -132,7 +132,11 @@ static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, cons
         if (field) std::memcpy(field, &r.value, sizeof(int));
         return true;
     }
-    if (r.conv->kind) return vantok_impl::store_kind(r, arg, apart, value, field);
+    if (r.conv->kind) {
+        if (r.conv->kind == VANTOK_KIND_CODE_secret)
+            return !field || store_string(c, r, field, value);
+        return vantok_impl::store_kind(r, arg, apart, value, field);
+    }
     if (!r.conv->convert) return !field || store_string(c, r, field, value);
     union {
         uintmax_t i;

@@ -170,7 +170,9 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
     if (percent && o.offset >= 0) {
         c = find_conversion_quickly(t + text + 1);
         reading.check = !c || c->kind || t[text + 1 + c->length];
-        reading.string = c && !c->convert && !c->kind;
+        // %{secret} is stored as %s is, so it shares the field's owner too.
+        reading.string =
+            c && !c->convert && (!c->kind || c->kind == VANTOK_KIND_CODE_secret);
         // The bare NAME of "NAME=%{bool}": its first '=' is the one before
         // the '%'.
         if (c && c->kind == VANTOK_KIND_CODE_bool && last == '=') {

@@ -37,5 +37,7 @@ const struct fuse_opt rows[] = {
     VANTOK_OPT_KIND(struct cfg, "sync=%{bool}", bool, mask),
 #elif CASE == 11 /* expect: VANTOK_KIND_TYPE_nope */
     VANTOK_OPT_KIND(struct cfg, "x=%{nope}", nope, flag),
+#elif CASE == 12 /* expect: the kind of 'password=%{secret}' does not fit the type of field 'root' */
+    VANTOK_OPT_KIND(struct cfg, "password=%{secret}", secret, root),
 #endif
     FUSE_OPT_END};

@@ -63,6 +63,10 @@ const fuse_opt rows[] = {
     VANTOK_OPT_KIND(cfg, "cache=%{a|b}", bool, flag),
 #elif CASE == 23 // expect: the conversion of 'sync=%{bool}' does not fit the type of field 'mask'
     VANTOK_OPT(cfg, "sync=%{bool}", mask),
+#elif CASE == 24 // expect: the conversion of 'password=%{secret}' does not fit the type of field 'root'
+    VANTOK_OPT(cfg, "password=%{secret}", root),
+#elif CASE == 25 // expect: the kind of 'key=%{secret}' does not fit the type of field 'name'
+    VANTOK_OPT_KIND(cfg, "key=%{secret}", secret, name),
 #endif
     FUSE_OPT_END,
 };
