@@ -154,6 +154,31 @@ constexpr vantok_opt_doc myfs_docs[] = {
 
 static_assert(vantok::documented(myfs_opts, myfs_docs), "every row of myfs_opts has its help");
 
+// What a header of a program's holds, built by g++ with -fsanitize=null
+// too (the gsan preset): a missing list, given as nullptr, is an empty one
+// in a constant expression, and no address is compared with null there.
+inline constexpr fuse_opt helper_opts[] = {VANTOK_OPT_MOUNT_HELPER, FUSE_OPT_END};
+inline constexpr vantok_opt_doc no_docs[] = {VANTOK_OPT_DOC_END};
+inline constexpr vantok_opt_doc verbose_docs[] = {
+    {"-v", nullptr, "say more"},
+    VANTOK_OPT_DOC_END,
+};
+inline constexpr fuse_opt verbose_opts[] = {
+    {"-v", offsetof(myfs_config, verbose), 1},
+    FUSE_OPT_END
+};
+static_assert(vantok::documented(helper_opts, nullptr), "the helper's rows need no docs");
+static_assert(vantok::documented(nullptr, no_docs) && vantok::documented(nullptr, nullptr));
+static_assert(vantok::documented(verbose_opts, verbose_docs));
+
+TEST(Drift, AMissingListIsEmpty) {
+    EXPECT_FALSE(vantok::documented(verbose_opts, nullptr));
+    EXPECT_FALSE(vantok::documented(nullptr, verbose_docs));
+    const fuse_opt *none = nullptr; // a null pointer, not the literal, at run time
+    EXPECT_TRUE(vantok::documented(none, no_docs));
+    EXPECT_FALSE(vantok::documented(none, verbose_docs));
+}
+
 // The same tables with one row left out either way. Compiled, they stop
 // the compile (test/compile_fail/bad_docs.cpp); at run time the check
 // says false, as vantok_opt_check_docs does.

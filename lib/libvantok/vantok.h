@@ -168,6 +168,70 @@ struct vantok_opt_rename {
 VANTOK_EXPORT int vantok_opt_rename(struct fuse_args *args,
                                     const struct vantok_opt_rename *renames);
 
+/* Writes the value that `row` stores into `data` back as text: 0, with
+ * *text a malloc'd string that the caller frees, or NULL when the value
+ * has no text; -1 on an allocation failure, with *text NULL. The text,
+ * read back through the same row, stores the same value, bit for bit:
+ * an integer in decimal (%o octal with a leading 0, %x hexadecimal with
+ * 0x), a floating value as the shortest text that reads back to it, a
+ * %{size} in its largest whole unit ("64M"), a %{seconds} in its largest
+ * whole unit of d h m s ms ("90m") or else in seconds, a %{bool} "yes" or
+ * "no", a choice its name, a flag row (no conversion) "yes" when its
+ * field holds the row's value and "no" when it holds 0, and %s and
+ * %{secret} the string itself. No text is given for a key row, a NULL
+ * string, or a value the row cannot read back (NaN, an infinity, a
+ * negative duration, a choice's index outside its names, a bool not 0 or
+ * 1, a flag field holding anything else, a value out of the row's
+ * range). */
+VANTOK_EXPORT int vantok_opt_value_text(const struct fuse_opt *row, const void *data, char **text);
+
+/* One record of a program's options: its heading in the help (none when
+ * NULL), its table, its docs and the record the table fills (its
+ * defaults, before the parse). A list ends with one whose `opts` and
+ * `docs` are both NULL. A record whose `opts` or `data` is NULL is a
+ * block of docs with no values, as vantok_cmdline_docs() gives. */
+struct vantok_record {
+    const char *heading;
+    const struct fuse_opt *opts;
+    const struct vantok_opt_doc *docs;
+    const void *data;
+};
+
+/* Write what vantok_opt_help_blocks and vantok_opt_mdoc write for the
+ * records' docs, each description followed by " (default: TEXT)", TEXT
+ * being vantok_opt_value_text of the first row of `opts` whose template
+ * is the entry's first, in `data`: call them before the parse. A key row,
+ * a flag row, a value with no text and a %{secret} show no default. In
+ * mdoc, a block with a heading starts with ".Ss" and the heading without
+ * its final ':'. Return 0, or -1 when `out` is NULL or could not be
+ * written, or on an allocation failure. NULL `records` is an empty list. */
+VANTOK_EXPORT int vantok_opt_help_records(FILE *out, const struct vantok_record *records);
+VANTOK_EXPORT int vantok_opt_mdoc_records(FILE *out, const struct vantok_record *records);
+
+/* The formats of vantok_opt_dump. */
+enum { VANTOK_DUMP_LINES = 1, VANTOK_DUMP_OPTS = 2, VANTOK_DUMP_JSON = 3 };
+/* Its flags: show hidden entries; show secrets' values. */
+#define VANTOK_DUMP_HIDDEN  1u
+#define VANTOK_DUMP_SECRETS 2u
+
+/* Writes the effective configuration of `records` to `out`: one entry per
+ * documented entry with a value text, in docs order, in `format`:
+ * VANTOK_DUMP_LINES, a config file that vantok_opt_read_files reads, with
+ * defaults and secrets as comment lines; VANTOK_DUMP_OPTS, one line of
+ * arguments quoted for a POSIX shell, with no default and no secret;
+ * VANTOK_DUMP_JSON, one JSON object whose "options" array holds an object
+ * per entry. `defaults`, when not NULL, holds for each record a copy of
+ * it as it was before the parse (an element may be NULL), which marks
+ * each entry that equals its default. Hidden entries are left out unless
+ * `flags` has VANTOK_DUMP_HIDDEN, and a %{secret}'s value is written as
+ * "(secret)" (or left out) unless it has VANTOK_DUMP_SECRETS. Returns 0,
+ * or -1 when `out` is NULL or could not be written, on an allocation
+ * failure, for an unknown format, or, writing nothing, when a value
+ * cannot be written in `format` (a LINES value with a line end, a blank
+ * at either end or a blank before '#'). Nothing allocated outlives it. */
+VANTOK_EXPORT int vantok_opt_dump(FILE *out, int format, const struct vantok_record *records,
+                                  const void *const *defaults, unsigned flags);
+
 /* The standard mount options: what a file system passes on to the mount
  * rather than reading itself, for a `pass` list of vantok_opt_check_args:
  *     static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
@@ -225,9 +289,23 @@ constexpr bool is_mount_helper(const fuse_opt &o) {
     return false;
 }
 
+constexpr bool constant_evaluated() {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_is_constant_evaluated)
+    return __builtin_is_constant_evaluated();
+#endif
+#endif
+    return false;
+}
+
+/* A list given as NULL is empty. In a constant evaluation no address is
+ * compared with null: under g++ -fsanitize=null that comparison is not a
+ * constant expression. A constant list is an array there, and a missing
+ * one the literal nullptr, which vantok::documented takes apart. */
 template <typename Row> constexpr long count(const Row *list) {
     long n = 0;
-    while (list && list[n].templ)
+    if (!constant_evaluated() && !list) return 0;
+    while (list[n].templ)
         n++;
     return n;
 }
@@ -289,15 +367,6 @@ constexpr int drift(const fuse_opt *opts, const struct vantok_opt_doc *docs, Rep
     return faults;
 }
 
-constexpr bool constant_evaluated() {
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_is_constant_evaluated)
-    return __builtin_is_constant_evaluated();
-#endif
-#endif
-    return false;
-}
-
 constexpr const char *fault_words(drift_fault f) {
     return f == drift_fault::no_help        ? "has no help"
            : f == drift_fault::not_in_table ? "is not in the table"
@@ -334,6 +403,20 @@ namespace vantok {
  * "joins no entry". */
 constexpr bool documented(const fuse_opt *rows, const struct vantok_opt_doc *docs) {
     return vantok_check::drift(rows, docs, vantok_check::stop_at_fault{}) == 0;
+}
+
+/* A missing list, as the literal nullptr: an empty one, so that every row
+ * of the other is a fault. */
+constexpr bool documented(const fuse_opt *rows, decltype(nullptr)) {
+    constexpr struct vantok_opt_doc none[] = {VANTOK_OPT_DOC_END};
+    return documented(rows, none);
+}
+constexpr bool documented(decltype(nullptr), const struct vantok_opt_doc *docs) {
+    constexpr fuse_opt none[] = {FUSE_OPT_END};
+    return documented(none, docs);
+}
+constexpr bool documented(decltype(nullptr), decltype(nullptr)) {
+    return true;
 }
 
 } /* namespace vantok */
