@@ -82,6 +82,10 @@ const fuse_opt base_rows[] = {
     VALUE("-N %{int:-5..5}", n),
     VALUE("count=%{int}", n),
     FUSE_OPT_KEY("kflag=%{bool}", 22),
+    // Secrets, stored as %s is; the last check never names their values.
+    VALUE("pass=%{secret}", s),
+    VALUE("-K %{secret}", s),
+    VALUE("--tok=%{secret}", s),
     FUSE_OPT_END,
 };
 
@@ -191,7 +195,12 @@ struct expected_rec {
 bool apply_field(const fuse_opt &o, const std::string &value, bool bare, expected_rec &e) {
     int off = o.offset;
     model::kind_of_row k;
-    if (model::kind_in(o.templ, &k)) {
+    bool kind = model::kind_in(o.templ, &k);
+    if (kind && k.name == "secret") {
+        e.s = value;
+        return true;
+    }
+    if (kind) {
         model::kind_result r = model::read_kind_value(k, bare ? nullptr : &value);
         if (!r.ok) {
             e.why = r.why;
@@ -287,7 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     if (!expect.why.empty()) {
                         std::string text = takes_next && e.apart ? e.text + " " + e.next : e.text;
                         check(lines.size() == 1 && lines[0] == "fuse: invalid value in option '" +
-                                                                   text + "': " + expect.why + "\n",
+                                                                   model::shown(text) +
+                                                                   "': " + expect.why + "\n",
                               "a kind's value fails with its message");
                         expect.why.clear();
                     }

@@ -86,13 +86,14 @@ struct reader {
         return false;
     }
     static std::string at(const file_frame *f, int line) {
-        return f->path + ":" + std::to_string(line) + ": ";
+        return model::shown(f->path) + ":" + std::to_string(line) + ": ";
     }
 
     // What `f`'s text gives as arguments, or a failure.
     bool file_args(const file_frame &f, const std::string &text, std::vector<arg> &args) {
-        if (text.size() > (1u << 20)) return fail("'" + f.path + "' is larger than 1 MiB");
-        if (text.find('\0') != std::string::npos) return fail("'" + f.path + "' holds a NUL byte");
+        const std::string path = model::shown(f.path);
+        if (text.size() > (1u << 20)) return fail("'" + path + "' is larger than 1 MiB");
+        if (text.find('\0') != std::string::npos) return fail("'" + path + "' holds a NUL byte");
         std::vector<std::string> lines;
         std::vector<bool> ended;
         size_t start = 0;
@@ -148,12 +149,12 @@ struct reader {
             return false;
         }
         FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f) return fail("cannot read '" + path + "': " + std::strerror(errno));
+        if (!f) return fail("cannot read '" + model::shown(path) + "': " + std::strerror(errno));
         check(realpath(path.c_str(), real) != nullptr, "an open file has a real path");
         for (const file_frame *p = from; p; p = p->parent) {
             if (p->real == real) {
                 std::fclose(f);
-                return fail(at(from, line) + "'" + value + "' is already being read");
+                return fail(at(from, line) + "'" + model::shown(value) + "' is already being read");
             }
         }
         if (from && from->depth == 8) {
@@ -167,7 +168,7 @@ struct reader {
             text.append(buf, got);
         int err = std::ferror(f) ? errno : 0;
         std::fclose(f);
-        if (err) return fail("cannot read '" + path + "': " + std::strerror(err));
+        if (err) return fail("cannot read '" + model::shown(path) + "': " + std::strerror(err));
         file_frame frame = {from, path, real, from ? from->depth + 1 : 1};
         std::vector<arg> args;
         return file_args(frame, text, args) && read_args(args, 0, &frame);
@@ -224,7 +225,7 @@ struct reader {
 
     bool missing(const std::vector<arg> &args, size_t i, const file_frame *file) {
         return fail((file ? at(file, args[i].line) : "") + "missing argument after '" +
-                    args[i].text + "'");
+                    model::shown(args[i].text) + "'");
     }
 
     bool read_args(const std::vector<arg> &args, size_t first, const file_frame *file) {

@@ -29,6 +29,7 @@ struct event {
     std::string text;   // items unescaped
     bool apart = false; // a whole option that took the next argument as its value
     std::string next;   // that argument
+    int at = -1;        // the argument it was read from; not compared
     event(kind k_, std::string text_) : k(k_), text(std::move(text_)) {}
     bool operator==(const event &o) const {
         return k == o.k && text == o.text && apart == o.apart && next == o.next;
@@ -80,6 +81,28 @@ inline std::string escape_item(const std::string &item) {
     return out;
 }
 
+// Text of the user's as a message writes it: "\n", "\t", "\\", "\xhh" for
+// the other bytes below 0x20 and 0x7f, every other byte as it is.
+inline std::string shown(const std::string &text) {
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            const char hex[] = "0123456789abcdef";
+            out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 // Reads argv[1..argc) of a list; `spaced` names the options that take
 // the next argument.
 inline reading read(const fuse_args &a, const std::vector<std::string> &spaced = {}) {
@@ -89,6 +112,7 @@ inline reading read(const fuse_args &a, const std::vector<std::string> &spaced =
         std::string s = a.argv[i];
         if (done || s.size() < 2 || s[0] != '-') {
             r.events.push_back({nonopt, s});
+            r.events.back().at = i;
         } else if (s == "--") {
             done = true;
         } else if (s[1] == 'o') {
@@ -99,9 +123,13 @@ inline reading read(const fuse_args &a, const std::vector<std::string> &spaced =
                 }
                 s = std::string("-o") + a.argv[++i];
             }
+            size_t had = r.events.size();
             split_list(s.substr(2), r.events);
+            for (size_t e = had; e < r.events.size(); e++)
+                r.events[e].at = i;
         } else {
             event e{whole, s};
+            e.at = i;
             if (std::find(spaced.begin(), spaced.end(), s) != spaced.end()) {
                 if (i + 1 == a.argc) {
                     r.events.push_back(e);
@@ -141,8 +169,8 @@ inline bool matches(const char *templ, const event &e, std::string *value = null
 // ---- The kinds, "%{...}" ----
 
 // The kind a field row's template ends in, as the documented grammar has
-// it: its name ("size", "bool", "seconds", "int", or "choice" with its
-// names), its bounds' texts, and whether it is one at all.
+// it: its name ("size", "bool", "seconds", "int", "secret", or "choice"
+// with its names), its bounds' texts, and whether it is one at all.
 struct kind_of_row {
     std::string name;
     std::vector<std::string> names; // a choice's
@@ -163,7 +191,8 @@ inline bool kind_in(const char *templ, kind_of_row *k) {
         k->bounded = true;
         k->lo = k->range.substr(0, dots);
         k->hi = k->range.substr(dots + 2);
-    } else if (body == "size" || body == "bool" || body == "seconds" || body == "int") {
+    } else if (body == "size" || body == "bool" || body == "seconds" || body == "int" ||
+               body == "secret") {
         k->name = body;
     } else {
         k->name = "choice";
@@ -583,6 +612,7 @@ struct known_template {
     bool offered; // a row that starts with "-o" is never offered
     template_form form;
     std::string bare; // a bool row's bare name, which is known too
+    bool secret;      // its value is a %{secret}
 };
 
 // Every known template in the order that breaks ties: the table's rows,
@@ -590,7 +620,10 @@ struct known_template {
 inline std::vector<known_template> known_templates(const fuse_opt *table, const char *const *pass) {
     std::vector<known_template> out;
     auto add = [&](const char *t, bool offered) {
-        out.push_back({t, offered && std::strncmp(t, "-o", 2) != 0, form_of(t), ""});
+        std::string templ = t;
+        size_t pct = templ.find('%');
+        bool secret = pct != std::string::npos && templ.compare(pct, 9, "%{secret}") == 0;
+        out.push_back({t, offered && std::strncmp(t, "-o", 2) != 0, form_of(t), "", secret});
     };
     for (const fuse_opt *o = table; o && o->templ; o++) {
         add(o->templ, true);
@@ -629,13 +662,38 @@ inline size_t osa_distance(const std::string &a, const std::string &b) {
     return d.back();
 }
 
+// Whether `e` is known: a template matches it, or a bool row's bare name.
+inline bool is_known_event(const event &e, const std::vector<known_template> &known) {
+    for (const known_template &k : known)
+        if (matches(k.templ.c_str(), e) ||
+            (!k.bare.empty() && e.text == k.bare && (k.bare[0] == '-') == (e.k == whole)))
+            return true;
+    return false;
+}
+
+// A name, which alone a message writes of an unknown: 1 to 64 bytes of
+// [A-Za-z0-9_.+-].
+inline bool looks_like_name(const std::string &n) {
+    if (n.empty() || n.size() > 64) return false;
+    for (char c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '+' &&
+            c != '-')
+            return false;
+    return true;
+}
+
 // The line the check logs for the unknown `text` (an item, unescaped,
-// when `item`): the suggestion is the first offered template at the least
-// distance from its name within 2 for a name of 5 or more characters, 1
-// for 3 or 4 and 0 for a shorter one, written as the user would type it.
+// when `item`). It is named by its text up to its first '=', when that
+// looks like a name after its dashes; a joined short option whose first
+// two bytes are no option by those two; one that starts with an option
+// and goes on with a secret row's option, its value joined, up to that
+// option's text. The suggestion is the first offered template at the
+// least distance from its name within 2 for a name of 5 or more
+// characters, 1 for 3 or 4 and 0 for a shorter one, written as the user
+// would type it with VALUE for a value, and a bool row by its bare name.
 inline std::string unknown_line(const std::string &text, bool item,
                                 const std::vector<known_template> &known) {
-    std::string line = "fuse: unknown option '" + std::string(item ? "-o " : "") + text + "'";
+    const std::string what = item ? "-o " : "";
     // Short flags are not bundled: a '-' and two or more letters, each one
     // a known flag "-X" of its own that takes no value, is told of the
     // flags apart, in place of a near name.
@@ -654,9 +712,39 @@ inline std::string unknown_line(const std::string &text, bool item,
             bundle = ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'o' && is_flag(c);
             apart += std::string(apart.empty() ? "" : " ") + "-" + c;
         }
-        if (bundle) return line + "; did you mean '" + apart + "'?\n";
+        if (bundle) return "fuse: unknown option '" + text + "'; did you mean '" + apart + "'?\n";
     }
-    std::string want = option_name(text);
+    const std::string nameless = "fuse: unknown option (not a name)\n";
+    std::string named, want;
+    bool decided = false;
+    if (!item && text.size() >= 3 && text[1] != '-') {
+        if (!is_known_event({whole, text.substr(0, 2)}, known)) {
+            if (!looks_like_name(text.substr(1, 1))) return nameless;
+            named = text.substr(0, 2);
+            want = text.substr(1, 1);
+            decided = true;
+        }
+        for (size_t j = 2; !decided && j < text.size() && text[j] != '=' && j <= 65; j++) {
+            event rest{whole, "-" + text.substr(j)};
+            for (const known_template &k : known) {
+                if (!k.secret || k.templ[0] != '-' || !matches(k.templ.c_str(), rest)) continue;
+                size_t end = j - 1 + k.form.text.size();
+                if (text[end - 1] == '=') end--;
+                if (!looks_like_name(text.substr(1, end - 1))) return nameless;
+                named = text.substr(0, end);
+                decided = true; // and no suggestion: want stays empty
+                break;
+            }
+        }
+    }
+    if (!decided) {
+        size_t start = std::min(text.find_first_not_of('-'), text.size());
+        size_t eq = std::min(text.find('=', start), text.size());
+        want = text.substr(start, eq - start);
+        if (!looks_like_name(want)) return nameless;
+        named = text.substr(0, eq);
+    }
+    std::string line = "fuse: unknown option '" + what + named;
     size_t limit = want.size() >= 5 ? 2 : want.size() >= 3 ? 1 : 0, best = limit + 1;
     const known_template *chosen = nullptr;
     for (const known_template &k : known) {
@@ -670,16 +758,15 @@ inline std::string unknown_line(const std::string &text, bool item,
             chosen = &k;
         }
     }
-    if (!chosen) return line + "\n";
-    size_t start = text.find_first_not_of('-'), eq = text.find('=', start);
-    std::string value =
-        eq != std::string::npos && eq + 1 < text.size() ? text.substr(eq + 1) : "VALUE";
+    if (!chosen) return line + "'\n";
     const template_form &f = chosen->form;
-    // A bool row's bare name is told bare to a name typed bare.
-    if (!chosen->bare.empty() && eq == std::string::npos)
-        return line + "; did you mean '" + (f.text[0] == '-' ? "" : "-o ") + chosen->bare + "'?\n";
-    return line + "; did you mean '" + (f.text[0] == '-' ? "" : "-o ") + f.text +
-           (f.spaced ? " " : "") + (f.valued ? value : "") + "'?\n";
+    std::string suggestion =
+        (f.text[0] == '-' ? "" : "-o ") +
+        (chosen->bare.empty() ? f.text + (f.spaced ? " " : "") + (f.valued ? "VALUE" : "")
+                              : chosen->bare);
+    // "ro=1" of a row "ro" is not named as the row is suggested.
+    if (suggestion == what + named) line += "=VALUE";
+    return line + "'; did you mean '" + suggestion + "'?\n";
 }
 
 // Where the handler below puts each line the library logs.
@@ -701,30 +788,36 @@ inline void record_log(fuse_log_level, const char *fmt, va_list ap) {
 // vantok_opt_check_args on `args` against `table` and `pass` (each may be
 // NULL) must say what the reading `r` of the same list says, in order: a
 // line for each option and item that no row, no module option and no pass
-// entry matches, with the suggestion the rule above gives; a line for an
-// empty first non-option, and one for each non-option after the first;
-// and -1 exactly when there is one.
+// entry matches, named as the rule above says; a line for an empty first
+// non-option, and one for each non-option after the first, escaped; and
+// -1 exactly when there is one. The non-option right after an unknown
+// whole option is its value: never named, though the first non-option
+// when it is first, and then a later one is told of without it.
 inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_opt *table,
                            const char *const *pass = nullptr) {
     const std::vector<known_template> known = known_templates(table, pass);
     std::vector<std::string> expected;
     const std::string *mount_point = nullptr;
+    bool first_is_value = false;
+    int value_at = -1; // the argument right after the last unknown whole option
     for (const event &e : r.events) {
         if (e.k == nonopt) {
-            if (mount_point)
-                expected.push_back("fuse: extra argument '" + e.text + "' after '" + *mount_point +
-                                   "': only one mount point is taken\n");
-            else if (e.text.empty())
+            if (e.at == value_at) {
+                if (!mount_point) first_is_value = true;
+            } else if (mount_point) {
+                expected.push_back("fuse: extra argument '" + shown(e.text) + "'" +
+                                   (first_is_value ? "" : " after '" + shown(*mount_point) + "'") +
+                                   ": only one mount point is taken\n");
+            } else if (e.text.empty()) {
                 expected.push_back("fuse: the mount point is an empty string\n");
+            }
             if (!mount_point) mount_point = &e.text;
             continue;
         }
-        bool is_known = false;
-        for (size_t i = 0; i < known.size() && !is_known; i++)
-            is_known = matches(known[i].templ.c_str(), e) ||
-                       (!known[i].bare.empty() && e.text == known[i].bare &&
-                        (known[i].bare[0] == '-') == (e.k == whole));
-        if (!is_known) expected.push_back(unknown_line(e.text, e.k == item, known));
+        if (!is_known_event(e, known)) {
+            expected.push_back(unknown_line(e.text, e.k == item, known));
+            if (e.k == whole) value_at = e.at + 1;
+        }
     }
     const fuse_opt *const tables[] = {table, nullptr};
     std::vector<std::string> lines;

@@ -511,8 +511,8 @@ TEST_P(AllocFail, CheckArgsWithManyKnownTemplatesFailsCleanly) {
         if (failed) {
             EXPECT_EQ(got, strings{}) << "allocation " << n;
         } else {
-            EXPECT_EQ(got, strings{"fuse: unknown option '-o opt1499=2'; did you mean "
-                                   "'-o opt149=2'?\n"})
+            EXPECT_EQ(got, strings{"fuse: unknown option '-o opt1499'; did you mean "
+                                   "'-o opt149=VALUE'?\n"})
                 << "allocation " << n;
         }
         if (n == 1) {

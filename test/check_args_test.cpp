@@ -64,6 +64,11 @@ const fuse_opt debut[] = {FUSE_OPT_KEY("debut", FUSE_OPT_KEY_KEEP), FUSE_OPT_END
 const fuse_opt noatimx[] = {FUSE_OPT_KEY("noatimx", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
 const fuse_opt dash_ofoo[] = {FUSE_OPT_KEY("-ofoo", 1), FUSE_OPT_END};
 const fuse_opt only_v[] = {FUSE_OPT_KEY("-v", FUSE_OPT_KEY_KEEP), FUSE_OPT_END};
+const fuse_opt bool_rows[] = {
+    {"writeback=%{bool}", 0, 0},
+    {"--flush=%{bool}",   0, 0},
+    FUSE_OPT_END
+};
 
 const table_list mirror = std::vector<const fuse_opt *>{mirror_opts};
 const table_list config = std::vector<const fuse_opt *>{config_opts};
@@ -83,20 +88,22 @@ struct check_case {
 const check_case cases[] = {
     // The request's own examples.
     {"item_typo", mirror, {}, {"myfs", "-o", "uidd=5"}, -1,
-     {"fuse: unknown option '-o uidd=5'; did you mean '-o uid=5'?\n"}},
+     {"fuse: unknown option '-o uidd'; did you mean '-o uid=VALUE'?\n"}},
     {"whole_option_for_item", mirror, {}, {"myfs", "--uid=5"}, -1,
-     {"fuse: unknown option '--uid=5'; did you mean '-o uid=5'?\n"}},
+     {"fuse: unknown option '--uid'; did you mean '-o uid=VALUE'?\n"}},
     {"case_of_module_item", mirror, {}, {"myfs", "-o", "Debug"}, -1,
      {"fuse: unknown option '-o Debug'; did you mean '-o debug'?\n"}},
     {"value_form_without_value", config, {}, {"myfs", "--config"}, -1,
      {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
-    {"config_apart_names_config", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"}, -1,
+    // The non-option after an unknown is its value: the first of the
+    // non-options, but never named.
+    {"config_apart_value_unnamed", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"}, -1,
      {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
-      "fuse: extra argument '/mnt/m' after '/etc/m.conf': only one mount point is taken\n"}},
-    {"users_own_value", config, {}, {"myfs", "-o", "blocksize=1M"}, -1,
-     {"fuse: unknown option '-o blocksize=1M'; did you mean '-o blockSize=1M'?\n"}},
-    {"empty_value_is_none", mirror, {}, {"myfs", "-o", "uidd="}, -1,
-     {"fuse: unknown option '-o uidd='; did you mean '-o uid=VALUE'?\n"}},
+      "fuse: extra argument '/mnt/m': only one mount point is taken\n"}},
+    {"users_value_never_shown", config, {}, {"myfs", "-o", "blocksize=1M"}, -1,
+     {"fuse: unknown option '-o blocksize'; did you mean '-o blockSize=VALUE'?\n"}},
+    {"empty_value", mirror, {}, {"myfs", "-o", "uidd="}, -1,
+     {"fuse: unknown option '-o uidd'; did you mean '-o uid=VALUE'?\n"}},
     {"spaced_long_form", mirror, {}, {"myfs", "--port", "22"}, -1,
      {"fuse: unknown option '--port'; did you mean '--port=VALUE'?\n"}},
 
@@ -106,25 +113,25 @@ const check_case cases[] = {
     {"two_chars_one_off", mirror, {}, {"myfs", "-o", "rx"}, -1,
      {"fuse: unknown option '-o rx'\n"}},
     {"three_chars_one_off", mirror, {}, {"myfs", "-o", "uix=5"}, -1,
-     {"fuse: unknown option '-o uix=5'; did you mean '-o uid=5'?\n"}},
+     {"fuse: unknown option '-o uix'; did you mean '-o uid=VALUE'?\n"}},
     {"four_chars_two_off", mirror, {}, {"myfs", "-o", "uixx=5"}, -1,
-     {"fuse: unknown option '-o uixx=5'\n"}},
+     {"fuse: unknown option '-o uixx'\n"}},
     {"five_chars_two_off", mirror, {}, {"myfs", "-o", "uidxx=5"}, -1,
-     {"fuse: unknown option '-o uidxx=5'; did you mean '-o uid=5'?\n"}},
+     {"fuse: unknown option '-o uidxx'; did you mean '-o uid=VALUE'?\n"}},
     {"seven_chars_three_off", mirror, {}, {"myfs", "-o", "umasqqq=22"}, -1,
-     {"fuse: unknown option '-o umasqqq=22'\n"}},
+     {"fuse: unknown option '-o umasqqq'\n"}},
 
     // Neighbours swapped count one; an edit inside a swap does not.
     {"swap_in_short_name", mirror, {}, {"myfs", "-o", "gdi=5"}, -1,
-     {"fuse: unknown option '-o gdi=5'; did you mean '-o gid=5'?\n"}},
+     {"fuse: unknown option '-o gdi'; did you mean '-o gid=VALUE'?\n"}},
     {"swap_in_long_name", mirror, {}, {"myfs", "--verbsoe"}, -1,
      {"fuse: unknown option '--verbsoe'; did you mean '--verbose'?\n"}},
     {"no_edit_inside_a_swap", std::vector<const fuse_opt *>{far_swap}, {}, {"myfs", "-o", "caxyz=1"}, -1,
-     {"fuse: unknown option '-o caxyz=1'\n"}},
+     {"fuse: unknown option '-o caxyz'\n"}},
 
     // '-' and '_' alike, case ignored.
     {"dash_for_underscore", mirror, {}, {"myfs", "--cache-mb=64"}, -1,
-     {"fuse: unknown option '--cache-mb=64'; did you mean '-o cache_mb=64'?\n"}},
+     {"fuse: unknown option '--cache-mb'; did you mean '-o cache_mb=VALUE'?\n"}},
     {"dash_and_case_in_pass", {}, mount, {"myfs", "-o", "Allow-Other"}, -1,
      {"fuse: unknown option '-o Allow-Other'; did you mean '-o allow_other'?\n"}},
     {"dash_for_underscore_beside_two_typos", {}, mount, {"myfs", "-o", "alow-ohter"}, -1,
@@ -132,32 +139,36 @@ const check_case cases[] = {
 
     // Each form shown as it is typed.
     {"next_argument_form_with_value", mirror, {}, {"myfs", "--p=22"}, -1,
-     {"fuse: unknown option '--p=22'; did you mean '-p 22'?\n"}},
+     {"fuse: unknown option '--p'; did you mean '-p VALUE'?\n"}},
     {"next_argument_form", mirror, {}, {"myfs", "-o", "p"}, -1,
      {"fuse: unknown option '-o p'; did you mean '-p VALUE'?\n"}},
     {"next_argument_key_row", mirror, {}, {"myfs", "--q"}, -1,
      {"fuse: unknown option '--q'; did you mean '-q VALUE'?\n"}},
+    // A value for a row that takes none is shown as a suggestion shows
+    // one, so that the unknown is not named as the known option is.
     {"no_value_form", mirror, {}, {"myfs", "--verbose=1"}, -1,
-     {"fuse: unknown option '--verbose=1'; did you mean '--verbose'?\n"}},
+     {"fuse: unknown option '--verbose=VALUE'; did you mean '--verbose'?\n"}},
+    {"no_value_item_given_one", mirror, {}, {"myfs", "-o", "ro=1"}, -1,
+     {"fuse: unknown option '-o ro=VALUE'; did you mean '-o ro'?\n"}},
     {"no_value_item", mirror, {}, {"myfs", "--ro"}, -1,
      {"fuse: unknown option '--ro'; did you mean '-o ro'?\n"}},
     {"pass_entry_with_value", {}, mount, {"myfs", "-o", "max-read=4096"}, -1,
-     {"fuse: unknown option '-o max-read=4096'; did you mean '-o max_read=4096'?\n"}},
+     {"fuse: unknown option '-o max-read'; did you mean '-o max_read=VALUE'?\n"}},
 
     // Ties go to the tables in order, each in row order, then the
     // module's options, then the pass entries; a nearer one beats order.
     {"tie_row_order", std::vector<const fuse_opt *>{tie_a}, {}, {"myfs", "-o", "alphz=1"}, -1,
-     {"fuse: unknown option '-o alphz=1'; did you mean '-o alphb=1'?\n"}},
+     {"fuse: unknown option '-o alphz'; did you mean '-o alphb=VALUE'?\n"}},
     {"tie_table_order", std::vector<const fuse_opt *>{tie_b, tie_a}, {}, {"myfs", "-o", "alphz=1"}, -1,
-     {"fuse: unknown option '-o alphz=1'; did you mean '-o alphc=1'?\n"}},
+     {"fuse: unknown option '-o alphz'; did you mean '-o alphc=VALUE'?\n"}},
     {"nearer_beats_order", std::vector<const fuse_opt *>{tie_a}, {}, {"myfs", "-o", "alpxa=1"}, -1,
-     {"fuse: unknown option '-o alpxa=1'; did you mean '-o alpha=1'?\n"}},
+     {"fuse: unknown option '-o alpxa'; did you mean '-o alpha=VALUE'?\n"}},
     {"table_before_module", std::vector<const fuse_opt *>{debut}, {}, {"myfs", "-o", "debu"}, -1,
      {"fuse: unknown option '-o debu'; did you mean '-o debut'?\n"}},
     {"module_without_table", {}, {}, {"myfs", "-o", "debu"}, -1,
      {"fuse: unknown option '-o debu'; did you mean '-o debug'?\n"}},
     {"module_before_pass", {}, std::vector<const char *>{"fsnamf="}, {"myfs", "-o", "fsnam=x"}, -1,
-     {"fuse: unknown option '-o fsnam=x'; did you mean '-o fsname=x'?\n"}},
+     {"fuse: unknown option '-o fsnam'; did you mean '-o fsname=VALUE'?\n"}},
     {"table_before_pass", std::vector<const fuse_opt *>{noatimx}, mount, {"myfs", "-o", "noatim"}, -1,
      {"fuse: unknown option '-o noatim'; did you mean '-o noatimx'?\n"}},
     {"pass_when_nearest", {}, mount, {"myfs", "-o", "noatim"}, -1,
@@ -170,7 +181,7 @@ const check_case cases[] = {
     {"helper_row_suggested_with_dashes", helper, {}, {"myfs", "-o", "_netdevv"}, -1,
      {"fuse: unknown option '-o _netdevv'; did you mean '-o _netdev'?\n"}},
     {"helper_prefix_row_suggested", helper, {}, {"myfs", "-o", "commnet=foo"}, -1,
-     {"fuse: unknown option '-o commnet=foo'; did you mean '-o comment=foo'?\n"}},
+     {"fuse: unknown option '-o commnet'; did you mean '-o comment=VALUE'?\n"}},
     {"same_word_kept_is_suggested", std::vector<const fuse_opt *>{keep_nofail}, {},
      {"myfs", "-o", "nofial"}, -1,
      {"fuse: unknown option '-o nofial'; did you mean '-o nofail'?\n"}},
@@ -218,11 +229,34 @@ const check_case cases[] = {
     {"empty_then_another", mirror, {}, {"myfs", "", "/mnt"}, -1,
      {"fuse: the mount point is an empty string\n",
       "fuse: extra argument '/mnt' after '': only one mount point is taken\n"}},
-    {"options_and_mount_points_in_order", mirror, {}, {"myfs", "/a", "--zzzzz", "/b", "-o", "qqqqq"},
-     -1,
+    {"options_and_mount_points_in_order", mirror, {},
+     {"myfs", "/a", "--zzzzz", "/b", "/c", "-o", "qqqqq"}, -1,
      {"fuse: unknown option '--zzzzz'\n",
-      "fuse: extra argument '/b' after '/a': only one mount point is taken\n",
+      "fuse: extra argument '/c' after '/a': only one mount point is taken\n",
       "fuse: unknown option '-o qqqqq'\n"}},
+    // Only the argument right after an unknown whole option is its value:
+    // not one after a known option, an item, "--" or an empty list.
+    {"value_only_right_after", mirror, {},
+     {"myfs", "/a", "-v", "/b", "-o", "zzzzz", "/c", "--yyyyy", "-o", ",", "/d", "--xxxxx", "--",
+      "/e"},
+     -1,
+     {"fuse: extra argument '/b' after '/a': only one mount point is taken\n",
+      "fuse: unknown option '-o zzzzz'\n",
+      "fuse: extra argument '/c' after '/a': only one mount point is taken\n",
+      "fuse: unknown option '--yyyyy'\n",
+      "fuse: extra argument '/d' after '/a': only one mount point is taken\n",
+      "fuse: unknown option '--xxxxx'\n",
+      "fuse: extra argument '/e' after '/a': only one mount point is taken\n"}},
+    {"value_first_then_extras", mirror, {}, {"myfs", "--zzzzz", "", "/a", "-", "--yyyyy", "/b"}, -1,
+     {"fuse: unknown option '--zzzzz'\n",
+      "fuse: extra argument '/a': only one mount point is taken\n",
+      "fuse: extra argument '-': only one mount point is taken\n",
+      "fuse: unknown option '--yyyyy'\n"}},
+    {"value_of_a_bundle_and_of_a_non_name", mirror, {}, {"myfs", "-fd", "/a", "--a b", "/b", "/c"},
+     -1,
+     {"fuse: unknown option '-fd'; did you mean '-f -d'?\n",
+      "fuse: unknown option (not a name)\n",
+      "fuse: extra argument '/c': only one mount point is taken\n"}},
     {"taken_values_are_no_mount_points", mirror, {}, {"myfs", "-r", "/srv", "-u", "", "/mnt"}, 0, {}},
 
     // Short flags are not bundled: each letter a known flag, they are
@@ -251,6 +285,31 @@ const check_case cases[] = {
      {"fuse: unknown option '-x'\n"}},
     {"case_counts_in_a_bundle", {}, {}, {"myfs", "-fD"}, -1,
      {"fuse: unknown option '-fD'\n"}},
+
+    // A name is quoted, never a value: text up to the first '=', 1 to 64
+    // bytes of [A-Za-z0-9_.+-] after the dashes; else nothing of it. A
+    // joined short option is named by its two bytes unless they are an
+    // option.
+    {"joined_short_by_two_bytes", mirror, {}, {"myfs", "-Phunter2", "-Z=x", "-Zy"}, -1,
+     {"fuse: unknown option '-P'; did you mean '-p VALUE'?\n", "fuse: unknown option '-Z'\n",
+      "fuse: unknown option '-Z'\n"}},
+    {"joined_after_a_known_option", mirror, {}, {"myfs", "-vxyz=1", "-p", "1", "-tx"}, -1,
+     {"fuse: unknown option '-vxyz'\n"}},
+    {"not_names", mirror, {},
+     {"myfs", "--pass word", "--=x", "-=x", "-\x01x", "--x\x7f", "-o", "pass word=x,=x,caf\xc3\xa9",
+      "--uid:5"},
+     -1,
+     {"fuse: unknown option (not a name)\n", "fuse: unknown option (not a name)\n",
+      "fuse: unknown option (not a name)\n", "fuse: unknown option (not a name)\n",
+      "fuse: unknown option (not a name)\n", "fuse: unknown option (not a name)\n",
+      "fuse: unknown option (not a name)\n", "fuse: unknown option (not a name)\n",
+      "fuse: unknown option (not a name)\n"}},
+    {"every_name_byte", {}, {}, {"myfs", "---aZ09_.+-=x", "-o", "-A.b+c-d_9"}, -1,
+     {"fuse: unknown option '---aZ09_.+-'\n", "fuse: unknown option '-o -A.b+c-d_9'\n"}},
+    {"bool_row_by_its_bare_name", std::vector<const fuse_opt *>{bool_rows}, {},
+     {"myfs", "-o", "writebak=yes", "--flsh=no", "-o", "writeback=VALUE"}, -1,
+     {"fuse: unknown option '-o writebak'; did you mean '-o writeback'?\n",
+      "fuse: unknown option '--flsh'; did you mean '--flush'?\n"}},
     {"next_argument_values", mirror, {},
      {"myfs", "-r", "--zzzzz", "-q", "-x", "-l", "-o", "-u", "--", "-p", "22", "/mnt"}, 0, {}},
     {"joined_value_leaves_next", mirror, {}, {"myfs", "-r/a", "--zzzzz"}, -1,
@@ -265,7 +324,7 @@ const check_case cases[] = {
     {"null_tables_module", {}, {}, {"myfs", "-d", "-f", "-s", "-h", "--help", "-V", "--version",
                                     "-o", "debug,fsname=x", "/mnt"}, 0, {}},
     {"null_tables_unknown", {}, {}, {"myfs", "-o", "uid=5"}, -1,
-     {"fuse: unknown option '-o uid=5'\n"}},
+     {"fuse: unknown option '-o uid'\n"}},
     {"null_tables_suggestion", {}, {}, {"myfs", "--hepl"}, -1,
      {"fuse: unknown option '--hepl'; did you mean '--help'?\n"}},
 
@@ -273,16 +332,17 @@ const check_case cases[] = {
     // parser does.
     {"argument_order", mirror, {}, {"myfs", "--zzzzz", "-o", "uidd=1,ro,qqqqq", "-x", "/mnt"}, -1,
      {"fuse: unknown option '--zzzzz'\n",
-      "fuse: unknown option '-o uidd=1'; did you mean '-o uid=1'?\n",
+      "fuse: unknown option '-o uidd'; did you mean '-o uid=VALUE'?\n",
       "fuse: unknown option '-o qqqqq'\n",
       "fuse: unknown option '-x'\n"}},
     {"joined_and_repeated_lists", mirror, {}, {"myfs", "-o", "ro", "-ouidd=5", "-o", "gid=1,zz"}, -1,
-     {"fuse: unknown option '-o uidd=5'; did you mean '-o uid=5'?\n",
+     {"fuse: unknown option '-o uidd'; did you mean '-o uid=VALUE'?\n",
       "fuse: unknown option '-o zz'\n"}},
+    // Unescaped, an item that holds a ',' or a '\\' looks like no name.
     {"escaped_comma", mirror, {}, {"myfs", "-o", "ro,a\\,b,root=/x\\,y"}, -1,
-     {"fuse: unknown option '-o a,b'\n"}},
+     {"fuse: unknown option (not a name)\n"}},
     {"escapes_and_lone_backslash", mirror, {}, {"myfs", "-o", "x\\yz,zz\\"}, -1,
-     {"fuse: unknown option '-o xyz'\n", "fuse: unknown option '-o zz\\'\n"}},
+     {"fuse: unknown option '-o xyz'\n", "fuse: unknown option (not a name)\n"}},
     {"empty_items", mirror, {}, {"myfs", "-o", ",,ro,,", "-o", ","}, 0, {}},
     {"program_only", mirror, {}, {"myfs"}, 0, {}},
     {"null_argument", mirror, {}, {"myfs", "-v", nullptr, "--zzzzz"}, -1,
@@ -405,11 +465,11 @@ const docs_case hidden_cases[] = {
      {"fuse: unknown option '--k'\n"},
      {"fuse: unknown option '--k'; did you mean '-k VALUE'?\n"}},
     {"hidden_entry_itself", {"tagfs", "--internl=3"}, -1,
-     {"fuse: unknown option '--internl=3'\n"},
-     {"fuse: unknown option '--internl=3'; did you mean '--internal=3'?\n"}},
+     {"fuse: unknown option '--internl'\n"},
+     {"fuse: unknown option '--internl'; did you mean '--internal=VALUE'?\n"}},
     {"shown_entry_offered", {"tagfs", "--tag=a"}, -1,
-     {"fuse: unknown option '--tag=a'; did you mean '--tags=a'?\n"},
-     {"fuse: unknown option '--tag=a'; did you mean '--tags=a'?\n"}},
+     {"fuse: unknown option '--tag'; did you mean '--tags=VALUE'?\n"},
+     {"fuse: unknown option '--tag'; did you mean '--tags=VALUE'?\n"}},
     {"hidden_still_known", {"tagfs", "--debug-tags", "-o", "legacy_xattr", "-k", "1", "--internal=2"},
      0, {}, {}},
     {"hidden_flag_is_no_bundle", {"tagfs", "-fx"}, -1,
@@ -419,8 +479,8 @@ const docs_case hidden_cases[] = {
      {"fuse: unknown option '--ghost'\n"},
      {"fuse: unknown option '--ghost'\n"}},
     {"hidden_in_second_list", {"tagfs", "-o", "cahce=none"}, -1,
-     {"fuse: unknown option '-o cahce=none'\n"},
-     {"fuse: unknown option '-o cahce=none'; did you mean '-o cache=none'?\n"}},
+     {"fuse: unknown option '-o cahce'\n"},
+     {"fuse: unknown option '-o cahce'; did you mean '-o cache=VALUE'?\n"}},
 };
 // clang-format on
 
@@ -457,33 +517,40 @@ TEST(CheckArgs, NullAndEmptyLists) {
     EXPECT_EQ(lines, strings{});
 }
 
-// Items longer than the stack buffer, and names longer than any row the
-// distance keeps, are judged as short ones are.
+// Items longer than the stack buffer are judged as short ones are. A
+// name of 64 bytes is named and told of a near one; a longer one looks
+// like no name, and is named by nothing of its text.
 TEST(CheckArgs, LongItemsAndNames) {
-    const std::string value(300, 'a'), name(300, 'n');
-    const std::string long_templ = name + "=%s";
-    const fuse_opt long_opts[] = {FUSE_OPT_KEY(long_templ.c_str(), 1), FUSE_OPT_END};
+    const std::string value(300, 'a'), name(300, 'n'), name64(64, 'm');
+    const std::string long_templ = name + "=%s", templ64 = name64 + "=%s";
+    const fuse_opt long_opts[] = {FUSE_OPT_KEY(long_templ.c_str(), 1),
+                                  FUSE_OPT_KEY(templ64.c_str(), 1), FUSE_OPT_END};
     const fuse_opt *const both[] = {mirror_opts, long_opts, nullptr};
     struct long_case {
         std::string item;
         int result;
         std::string line;
     };
-    const std::string near = name.substr(0, 299) + "m"; // one changed
-    const std::string lengthened = name + "nnn";        // three more
+    const std::string near = name.substr(0, 299) + "m";    // one changed
+    const std::string lengthened = name + "nnn";           // three more
+    const std::string near64 = name64.substr(0, 63) + "x"; // one changed, 64 bytes
+    const std::string longer64 = name64 + "m";             // 65 bytes, one more
     // An item unescaped on the heap, then one of 256 bytes, one too many
     // for the stack with its NUL.
     const std::string roots = "root=" + std::string(295, 'a') + ",root=" + std::string(251, 'b');
+    const std::string not_a_name = "fuse: unknown option (not a name)\n";
     const long_case long_cases[] = {
-        {"root=" + value,  0,  ""                                                                },
-        {"rooot=" + value, -1,
-         "fuse: unknown option '-o rooot=" + value + "'; did you mean '-o root=" + value + "'?\n"},
-        {"a\\," + value,   -1, "fuse: unknown option '-o a," + value + "'\n"                     },
-        {name + "=1",      0,  ""                                                                },
-        {near + "=1",      -1,
-         "fuse: unknown option '-o " + near + "=1'; did you mean '-o " + name + "=1'?\n"         },
-        {lengthened,       -1, "fuse: unknown option '-o " + lengthened + "'\n"                  },
-        {roots,            0,  ""                                                                },
+        {"root=" + value,      0,  ""                                                                },
+        {"rooot=" + value,     -1, "fuse: unknown option '-o rooot'; did you mean '-o root=VALUE'?\n"},
+        {"a\\," + value,       -1, not_a_name                                                        },
+        {name + "=1",          0,  ""                                                                },
+        {near + "=1",          -1, not_a_name                                                        },
+        {lengthened,           -1, not_a_name                                                        },
+        {name64 + "=1",        0,  ""                                                                },
+        {near64 + "=" + value, -1,
+         "fuse: unknown option '-o " + near64 + "'; did you mean '-o " + name64 + "=VALUE'?\n"       },
+        {longer64 + "=1",      -1, not_a_name                                                        },
+        {roots,                0,  ""                                                                },
     };
     for (const long_case &c : long_cases) {
         for (bool apart : {true, false}) {
@@ -604,11 +671,9 @@ TEST(CheckArgsStartUp, NamesTheOptionBeforeTheMountPoint) {
         EXPECT_EQ(fuse_parse_cmdline(&in.args, &opts), -1);
         std::free(opts.mountpoint);
     });
-    EXPECT_EQ(lines,
-              (strings{"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
-                       "fuse: extra argument '/mnt/m' after '/etc/m.conf': only one mount point "
-                       "is taken\n",
-                       "fuse: invalid argument: /mnt/m\n"}));
+    EXPECT_EQ(lines, (strings{"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+                              "fuse: extra argument '/mnt/m': only one mount point is taken\n",
+                              "fuse: invalid argument: /mnt/m\n"}));
     fuse_opt_free_args(&in.args);
 }
 

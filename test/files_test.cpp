@@ -334,9 +334,9 @@ TEST(StartUp, FromAConfigFileToTheLastCheck) {
     const run_case runs[] = {
         {"uidd=5,nofail,big_writes",
          -1,
-         {renamed, retired, err("fuse: unknown option '-o uidd=5'; did you mean '-o uid=5'?\n")},
-         0                                                                                         },
-        {"uid=5,nofail,big_writes",  0, {renamed, retired},                                       5},
+         {renamed, retired, err("fuse: unknown option '-o uidd'; did you mean '-o uid=VALUE'?\n")},
+         0                                                                                           },
+        {"uid=5,nofail,big_writes",  0, {renamed, retired},                                         5},
     };
     for (const run_case &r : runs) {
         caller_args in({"myfs", config.c_str(), "-o", r.items, "/mnt"});

@@ -332,8 +332,8 @@ TEST(Kinds, KeyRowsAreNotReadAsKinds) {
     fuse_opt_free_args(&in.args);
 }
 
-// The last-stage check knows a bool row's bare name, and suggests it
-// bare for a bare typo.
+// The last-stage check knows a bool row's bare name, and suggests the
+// row by it.
 TEST(Kinds, LastCheckKnowsTheBareName) {
     const fuse_opt *const tables[] = {cache_opts, nullptr};
     caller_args known({"cachefs", "-o", "direct_io,cache=bogus", "--writeback", "/mnt"});
@@ -344,7 +344,7 @@ TEST(Kinds, LastCheckKnowsTheBareName) {
     caller_args typo({"cachefs", "-o", "direct_oi,cach=auto", "--writebak", "--port"});
     io = capture([&] { EXPECT_EQ(vantok_opt_check_args(&typo.args, tables, nullptr), -1); });
     EXPECT_EQ(io.err, "fuse: unknown option '-o direct_oi'; did you mean '-o direct_io'?\n"
-                      "fuse: unknown option '-o cach=auto'; did you mean '-o cache=auto'?\n"
+                      "fuse: unknown option '-o cach'; did you mean '-o cache=VALUE'?\n"
                       "fuse: unknown option '--writebak'; did you mean '--writeback'?\n"
                       "fuse: unknown option '--port'; did you mean '--port=VALUE'?\n");
 }

@@ -1,11 +1,13 @@
 // vantok_check.cpp - the last check of a command line, once every stage
 // has taken its share: each option and "-o" item that no stage knows is
-// named, with the nearest known option when one is near, and a mount
-// point that is empty or not alone. Arguments, items and rows are read
-// and matched as the parser reads and matches them.
+// named, by its name and never its value, with the nearest known option
+// when one is near, and a mount point that is empty or not alone.
+// Arguments, items and rows are read and matched as the parser reads and
+// matches them.
 
 #include "vantok.h"
 #include "vantok_doc_entries.h"
+#include "vantok_escape.h"
 #include "vantok_opt_internal.h"
 
 #include <cstdlib>
@@ -168,33 +170,120 @@ static const vantok_impl::row *nearest(const known &k, name want) {
     return found;
 }
 
-// Logs one unknown: `text` is a whole option, or an item when `item`.
-// The suggestion is the known option as the user would type it, with the
-// user's own value when one follows the '=' of `text`.
-static void report(const known &k, const char *text, bool item) {
-    const char *what = item ? "-o " : "";
-    size_t start = 0;
+// Whether the `n` bytes at `p` look like a name: 1 to 64 of
+// [A-Za-z0-9_.+-]. Only such a name of an unknown is written back: any
+// other text may be a value, a password from a file among them.
+static bool looks_like_name(const char *p, size_t n) {
+    if (n < 1 || n > 64) return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = p[i];
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '.' || c == '+' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// What a message writes of an unknown, [shown, shown + shown_len), and
+// the name it seeks a known option for (none when empty); `shown` is NULL
+// when the unknown looks like no name.
+struct unknown_name {
+    const char *shown = nullptr;
+    int shown_len = 0;
+    name want = {nullptr, 0};
+};
+
+static unknown_name named(const char *text, size_t len, name want) {
+    unknown_name u;
+    u.shown = text;
+    u.shown_len = int(len);
+    u.want = want;
+    return u;
+}
+
+// Whether a row's value is a %{secret}: its template's text is followed
+// by that kind. A key row's too, though the processor reads it.
+static bool is_secret(const vantok_impl::row &r) {
+    return std::strncmp(r.templ + r.len + (r.how == form::spaced), "%{secret}", 9) == 0;
+}
+
+// The length of the text of a secret row that matches the whole option
+// `arg`, whose first byte stands for its '-' and is not read; 0 if none.
+static size_t secret_at(const known &k, const char *arg) {
+    size_t len = 0;
+    vantok_impl::each_candidate(k.view, arg, true, [&](uint32_t i) {
+        const vantok_impl::row &r = k.row(i);
+        const char *value;
+        if (!is_secret(r) || vantok_impl::match(r, arg, &value) == hit::none) return false;
+        len = r.len;
+        return true;
+    });
+    return len;
+}
+
+// An unknown, a whole option or an item, is named by its text up to its
+// first '=', never by a value. A joined short option whose first two
+// bytes are no option, "-Phunter2", is named by those two alone: what
+// follows them is as likely a value as a name. One that starts with an
+// option is named as it stands, "-fx", unless a secret row's option
+// follows, its value joined, "-vkhunter2": then up to that option's text,
+// "-vk", with no suggestion.
+static unknown_name name_unknown(const known &k, const char *text, bool item) {
+    if (!item && text[1] != '-' && text[2]) {
+        const char two[3] = {'-', text[1], '\0'};
+        bool takes_next;
+        if (!is_known(k, two, true, &takes_next)) {
+            if (!looks_like_name(text + 1, 1)) return {};
+            return named(text, 2, {text + 1, 1});
+        }
+        // Past its first '=', or past the bytes of a name, none is named.
+        for (size_t j = 2; text[j] && text[j] != '=' && j <= 65; j++) {
+            size_t at = secret_at(k, text + j - 1);
+            if (!at) continue;
+            size_t end = j - 1 + at;
+            if (text[end - 1] == '=') end--;
+            if (!looks_like_name(text + 1, end - 1)) return {};
+            return named(text, end, {nullptr, 0});
+        }
+    }
+    size_t start = 0, end;
     while (text[start] == '-')
         start++;
-    const char *eq = std::strchr(text + start, '=');
-    name want = {text + start, eq ? size_t(eq - text) - start : std::strlen(text + start)};
-    const char *value = eq && eq[1] ? eq + 1 : "VALUE";
-    const vantok_impl::row *near = nearest(k, want);
+    for (end = start; text[end] && text[end] != '='; end++) {
+    }
+    if (!looks_like_name(text + start, end - start)) return {};
+    return named(text, end, {text + start, end - start});
+}
+
+// Logs one unknown: `text` is a whole option, or an item when `item`.
+// The suggestion is the known option as the user would type it, with
+// VALUE for its value, and a bool row by its bare name.
+static void report(const known &k, const char *text, bool item) {
+    unknown_name u = name_unknown(k, text, item);
+    if (!u.shown) {
+        fuse_log(FUSE_LOG_ERR, "fuse: unknown option (not a name)\n");
+        return;
+    }
+    const char *what = item ? "-o " : "";
+    const vantok_impl::row *near = nearest(k, u.want);
     if (!near) {
-        fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'\n", what, text);
+        fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s'\n", what, u.shown_len, u.shown);
         return;
     }
     const vantok_impl::row &r = *near;
     bool valued = r.how != form::exact;
     int len = int(r.len);
-    // A bool row's bare name is suggested bare to a name typed bare.
-    if (r.bare && !eq) {
+    if (r.bare) { // its '=' is the last byte of its text
         valued = false;
         len--;
     }
-    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%s'; did you mean '%s%.*s%s%s'?\n", what, text,
-             r.whole ? "" : "-o ", len, r.templ, r.how == form::spaced ? " " : "",
-             valued ? value : "");
+    // "ro=1" of a row "ro", which takes no value, would be named as it
+    // is suggested: its value is shown as a suggestion shows one.
+    bool same = !valued && r.whole == !item && len == u.shown_len &&
+                std::memcmp(r.templ, u.shown, size_t(len)) == 0;
+    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s%s'; did you mean '%s%.*s%s%s'?\n", what,
+             u.shown_len, u.shown, same ? "=VALUE" : "", r.whole ? "" : "-o ", len, r.templ,
+             r.how == form::spaced ? " " : "", valued ? "VALUE" : "");
 }
 
 // Whether `c` is a known flag of its own, "-c" with no value, that may
@@ -235,13 +324,21 @@ static int report_bundle(const known &k, const char *arg, item_buffer &buf) {
 // The non-options, which fuse_parse_cmdline takes as the mount point: it
 // takes one, and of a second says only that it is an invalid argument,
 // which blames the real mount point when a source came first. `*first`
-// is the first non-option, NULL until there is one. Returns false for a
-// non-option that fails the start-up.
-static bool check_nonoption(const char *arg, const char **first) {
+// is the first non-option, NULL until there is one; `first_is_value`
+// says that it was an unknown option's value, which no message names.
+// Returns false for a non-option that fails the start-up.
+static bool check_nonoption(const char *arg, const char **first, bool first_is_value) {
     if (*first) {
-        fuse_log(FUSE_LOG_ERR,
-                 "fuse: extra argument '%s' after '%s': only one mount point is taken\n", arg,
-                 *first);
+        vantok_impl::shown extra(arg);
+        if (first_is_value) {
+            fuse_log(FUSE_LOG_ERR, "fuse: extra argument '%.*s': only one mount point is taken\n",
+                     extra.n, extra.p);
+        } else {
+            vantok_impl::shown before(*first);
+            fuse_log(FUSE_LOG_ERR,
+                     "fuse: extra argument '%.*s' after '%.*s': only one mount point is taken\n",
+                     extra.n, extra.p, before.n, before.p);
+        }
         return false;
     }
     *first = arg;
@@ -300,7 +397,9 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
     k.hide(docs);
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     item_buffer buf;
-    bool ok = true, options_done = false;
+    bool ok = true, options_done = false, first_is_value = false;
+    // The argument before was an unknown whole option.
+    bool after_unknown = false;
     const char *mount_point = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = args->argv[i];
@@ -308,8 +407,19 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
             vantok_impl::null_argument(i);
             return -1;
         }
-        if (options_done || arg[0] != '-' || !arg[1]) {
-            ok = check_nonoption(arg, &mount_point) && ok;
+        bool may_be_value = after_unknown;
+        after_unknown = false;
+        if (may_be_value && (arg[0] != '-' || !arg[1])) {
+            // "--pasword hunter2", as a file's line splits it: the
+            // non-option after an unknown is taken as its value, judged
+            // with it and never written. It is still the first non-option,
+            // when it is, that fuse_parse_cmdline would take.
+            if (!mount_point) {
+                mount_point = arg;
+                first_is_value = true;
+            }
+        } else if (options_done || arg[0] != '-' || !arg[1]) {
+            ok = check_nonoption(arg, &mount_point, first_is_value) && ok;
         } else if (std::strcmp(arg, "--") == 0) {
             options_done = true;
         } else if (arg[1] == 'o') {
@@ -332,6 +442,7 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
                 if (bundle < 0) return -1;
                 if (!bundle) report(k, arg, false);
                 ok = false;
+                after_unknown = true;
             } else if (takes_next && i + 1 < argc) {
                 // The value, whatever it holds, is not judged; a missing
                 // one is the parser's to report.

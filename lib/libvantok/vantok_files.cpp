@@ -2,9 +2,11 @@
 // names a file is replaced, where it stands, by the options that the
 // file's lines give, and these are read as the command line is, so a file
 // may name another. Files may hold passwords: a message quotes the paths
-// of files and the names of options, never anything else a line holds.
+// of files and the names of options, never anything else a line holds,
+// and writes them escaped.
 
 #include "vantok.h"
+#include "vantok_escape.h"
 #include "vantok_stage.h"
 
 #include <cerrno>
@@ -106,7 +108,8 @@ struct line_reader {
             pos += len + (nl != nullptr);
             no++;
             if (len > max_line) {
-                fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: line too long\n", path, no);
+                vantok_impl::shown p(path);
+                fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: line too long\n", p.n, p.p, no);
                 return -1;
             }
             if (nl && len && start[len - 1] == '\r') len--;
@@ -150,13 +153,15 @@ size_t specials(const line &l) {
 
 bool cannot_read(const char *path, int err) {
     char buf[128] = "";
-    fuse_log(FUSE_LOG_ERR, "fuse: cannot read '%s': %s\n", path,
+    vantok_impl::shown p(path);
+    fuse_log(FUSE_LOG_ERR, "fuse: cannot read '%.*s': %s\n", p.n, p.p,
              error_text(strerror_r(err, buf, sizeof buf), buf));
     return false;
 }
 
 bool too_large(const char *path) {
-    fuse_log(FUSE_LOG_ERR, "fuse: '%s' is larger than 1 MiB\n", path);
+    vantok_impl::shown p(path);
+    fuse_log(FUSE_LOG_ERR, "fuse: '%.*s' is larger than 1 MiB\n", p.n, p.p);
     return false;
 }
 
@@ -194,7 +199,8 @@ bool read_all(int fd, const struct stat &st, const char *path, owned<char> &text
 // stands where the first item line stands.
 bool split_file(const frame &f, char *text, size_t n, file_args &fa) {
     if (std::memchr(text, '\0', n)) {
-        fuse_log(FUSE_LOG_ERR, "fuse: '%s' holds a NUL byte\n", f.path);
+        vantok_impl::shown p(f.path);
+        fuse_log(FUSE_LOG_ERR, "fuse: '%.*s' holds a NUL byte\n", p.n, p.p);
         return false;
     }
     size_t options = 0, items = 0, item_bytes = 0;
@@ -287,14 +293,16 @@ bool read_file(reading &rd, const frame *from, int line, const char *value) {
     for (const frame *f = from; f; f = f->parent) {
         if (f->dev == st.st_dev && f->ino == st.st_ino) {
             close(fd);
-            fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: '%s' is already being read\n", from->path, line,
-                     value);
+            vantok_impl::shown p(from->path), v(value);
+            fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: '%.*s' is already being read\n", p.n, p.p, line,
+                     v.n, v.p);
             return false;
         }
     }
     if (from && from->depth == max_depth) {
         close(fd);
-        fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: files nest more than %d deep\n", from->path, line,
+        vantok_impl::shown p(from->path);
+        fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: files nest more than %d deep\n", p.n, p.p, line,
                  max_depth);
         return false;
     }
@@ -316,11 +324,14 @@ int line_of(const source &s, int i, int item) {
 }
 
 bool missing_after(const source &s, int i) {
-    if (s.file)
-        fuse_log(FUSE_LOG_ERR, "fuse: %s:%d: missing argument after '%s'\n", s.file->path,
-                 s.lines[i], s.argv[i]);
-    else
-        fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%s'\n", s.argv[i]);
+    vantok_impl::shown a(s.argv[i]);
+    if (s.file) {
+        vantok_impl::shown p(s.file->path);
+        fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: missing argument after '%.*s'\n", p.n, p.p,
+                 s.lines[i], a.n, a.p);
+    } else {
+        fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%.*s'\n", a.n, a.p);
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 // that what a file system used to check by hand after the parse fails the
 // parse with a message instead. The grammar is fuse_opt.h's.
 
+#include "vantok_escape.h"
 #include "vantok_opt_internal.h"
 
 #include <cstdint>
@@ -50,14 +51,18 @@ struct reason_text {
     }
 };
 
-bool fail(const char *arg, bool apart, const char *value, const reason_text &why) {
+// The option and its value are the user's, and are written escaped.
+__attribute__((noinline)) bool fail(const char *arg, bool apart, const char *value,
+                                    const reason_text &why) {
     if (why.failed) return false;
-    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%s%s%s': %s\n", arg, apart ? " " : "",
-             apart ? value : "", why.p);
+    vantok_impl::shown a(arg), v(apart ? value : "");
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%.*s%s%.*s': %s\n", a.n, a.p,
+             apart ? " " : "", v.n, v.p, why.p);
     return false;
 }
 
-bool fail(const char *arg, bool apart, const char *value, const char *why) {
+__attribute__((noinline)) bool fail(const char *arg, bool apart, const char *value,
+                                    const char *why) {
     reason_text t;
     t.add(why);
     return fail(arg, apart, value, t);

@@ -3,6 +3,7 @@
 // the rows, and, if kept, copied into a new output list that replaces the
 // caller's only when the whole parse succeeds.
 
+#include "vantok_escape.h"
 #include "vantok_opt_internal.h"
 
 #include <array>
@@ -100,11 +101,25 @@ bool vantok_impl::null_argument(int i) {
     return false;
 }
 
+// The messages, kept off the parser's path: they escape what they quote.
+__attribute__((noinline, cold)) static bool missing_after(const char *arg) {
+    vantok_impl::shown a(arg);
+    fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%.*s'\n", a.n, a.p);
+    return false;
+}
+
+__attribute__((noinline, cold)) static bool invalid_value(const vantok_impl::row &r,
+                                                          const char *arg, const char *value,
+                                                          bool apart, vantok_impl::bad_value why) {
+    vantok_impl::shown a(arg), v(apart ? value : "");
+    bool range = why == vantok_impl::bad_value::out_of_range;
+    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%.*s%s%.*s': %s%s\n", a.n, a.p,
+             apart ? " " : "", v.n, v.p, vantok_impl::reason(why), range ? r.conv->type : "");
+    return false;
+}
+
 static bool take_next(const parse_ctx &c, option_at &at, const char *arg, const char **value) {
-    if (at.i + 1 >= c.argc) {
-        fuse_log(FUSE_LOG_ERR, "fuse: missing argument after '%s'\n", arg);
-        return false;
-    }
+    if (at.i + 1 >= c.argc) return missing_after(arg);
     *value = c.argv[at.i + 1];
     if (!*value) return vantok_impl::null_argument(at.i + 1);
     at.took_next = true;
@@ -146,10 +161,7 @@ static bool store(parse_ctx &c, const vantok_impl::row &r, const char *arg, cons
         r.conv->convert(value, field ? static_cast<void *>(field) : &scratch);
     if (why == vantok_impl::bad_value::none) return true;
     if (why == vantok_impl::bad_value::no_memory) return false;
-    bool range = why == vantok_impl::bad_value::out_of_range;
-    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%s%s%s': %s%s\n", arg, apart ? " " : "",
-             apart ? value : "", vantok_impl::reason(why), range ? r.conv->type : "");
-    return false;
+    return invalid_value(r, arg, value, apart, why);
 }
 
 // What the rows of one argument did.
