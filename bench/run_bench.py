@@ -4,7 +4,8 @@
 usage: bench/run_bench.py BENCH_BINARY [--json OUT.json] [--from IN.json]
                           [--update-readme bench/README.md] [-- extra benchmark flags]
 
-For every workload and size it gives vantok's cost per argument over the
+The ratios with a target come first, the dump against the parse among
+them. For every workload and size it gives vantok's cost per argument over the
 equal-ownership baseline's and over the pointer-only one's, and how vantok
 and the equal-ownership baseline grow per 10x of size; then how a 100-row
 table compares with the start-up's 12 rows, and the peak memory of one
@@ -85,6 +86,12 @@ def targets_table(reps):
     if small and large:
         growth = [b["check_ns"] / a["check_ns"] for a, b in zip(reps[small], reps[large])]
         rows.append(("last-stage check per argument, 1,000 rows / 100 rows", growth, "1.5", ""))
+    dump = next((n for n in reps if n.startswith("dump_vs_parse/100/")), None)
+    if dump:
+        rows.append(("a 100-row record written in LINES, `vantok_opt_dump` / `fuse_opt_parse`",
+                     ratios(dump, "dump_ns", "parse_ns"), "2.0", ""))
+        rows.append(("its 100 values, each by `vantok_opt_value_text` / `fuse_opt_parse`",
+                     ratios(dump, "value_text_ns", "parse_ns"), "", ""))
     for kind, label, most in [("size", "`--n=%{size}`", "1.2"),
                               ("choice", "`--n=%{0\\|1\\|2}`", "1.2"),
                               ("choice8", "`--n=%{0\\|1\\|...\\|7}`", ""),
@@ -154,7 +161,7 @@ def table(data):
     values = None   # a floating value against an integer one, side by side
     reps = {}       # a side-by-side benchmark's name -> its counters in each repetition
     for b in data["benchmarks"]:
-        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse)/", b["name"]):
+        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse|dump_vs_parse)/", b["name"]):
             reps.setdefault(b["name"], []).append(b)
         if b.get("run_type") == "iteration" and any(
                 x.get("run_name") == b.get("run_name") and x.get("aggregate_name") == "median"
@@ -177,7 +184,7 @@ def table(data):
                 threshold[(parts[1], int(parts[2]), int(parts[3]))] = b["index_ns"] / b["scan_ns"]
         elif parts[0] == "memory":
             memory[parts[1]] = b
-        elif parts[0] == "check_vs_parse":
+        elif parts[0] in ("check_vs_parse", "dump_vs_parse"):
             continue  # in the targets' table only
         else:
             cost.setdefault((parts[0], parts[1]), {})[int(parts[2])] = b["ns_per_arg"]

@@ -27,6 +27,10 @@ static char default_root[] = "/srv/demo";
 
 enum { CACHE_NONE, CACHE_AUTO, CACHE_ALWAYS };
 
+/* The defaults, once: the parse starts from them, and --help shows them,
+ * whatever else the command line holds. */
+static const struct demo_config demo_defaults = {0, default_root, 8080, 0, CACHE_AUTO, 64 << 20, 0};
+
 /* Checked rows: the table does not compile if a conversion or a kind
  * does not fit its field ("%u" into a char *, say). The kinds read the
  * cache mode, the size and the bool, and name what is wrong with a bad
@@ -48,31 +52,36 @@ static const struct fuse_opt demo_opts[] = {
     FUSE_OPT_END};
 
 /* The table's documentation, once: --help and the manual page come from
- * it, and --help fails when a row has none. */
+ * it, and --help fails when a row has none. Neither a default nor a range
+ * is written here: the help reads them from the record and the table. */
 static const struct vantok_opt_doc demo_docs[] = {
-    {"uid=%u", "N", "owner of every file"},
-    {"root=%s", "DIR", "directory to serve (default /srv/demo)"},
-    {"-p %u", "PORT", "port of the control socket (default 8080)"},
-    {"--port=%u", "PORT", NULL},
-    {"cache=%{none|auto|always}", NULL, "caching of file contents (default auto)"},
-    {"cache_size=%{size:1M..}", NULL, "memory for cached blocks, 1M or more (default 64M)"},
-    {"direct_io=%{bool}", NULL, "bypass the page cache"},
-    {"-v", NULL, "say more"},
-    {"--verbose", NULL, NULL},
-    {"--config=%s", "FILE", "read options from FILE, one a line"},
-    VANTOK_OPT_DOC_END};
+    {"uid=%u",                    "N",    "owner of every file"               },
+    {"root=%s",                   "DIR",  "directory to serve"                },
+    {"-p %u",                     "PORT", "port of the control socket"        },
+    {"--port=%u",                 "PORT", NULL                                },
+    {"cache=%{none|auto|always}", NULL,   "caching of file contents"          },
+    {"cache_size=%{size:1M..}",   NULL,   "memory for cached blocks"          },
+    {"direct_io=%{bool}",         NULL,   "bypass the page cache"             },
+    {"-v",                        NULL,   "say more"                          },
+    {"--verbose",                 NULL,   NULL                                },
+    {"--config=%s",               "FILE", "read options from FILE, one a line"},
+    VANTOK_OPT_DOC_END
+};
 
 /* The options that name a file of options, and the old names. */
 static const char *const demo_files[] = {"--config=%s", NULL};
 static const struct vantok_opt_rename demo_renames[] = {
-    {"directory=%s", "root=%s"}, {"big_writes", NULL}, {NULL, NULL}};
+    {"directory=%s", "root=%s"},
+    {"big_writes",   NULL     },
+    {NULL,           NULL     }
+};
 
 /* What is left for the mount may hold only the mount's own options. */
 static const struct fuse_opt *const demo_stages[] = {demo_opts, NULL};
 static const char *const demo_pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
 
-/* The program's block, then the module's: what --help shows, in one
- * column, and what the completion scripts offer. */
+/* The program's block, then the module's: what the completion scripts
+ * offer. */
 static void demo_blocks(struct vantok_help_block blocks[3]) {
     blocks[0].heading = "demo options:";
     blocks[0].docs = demo_docs;
@@ -82,17 +91,30 @@ static void demo_blocks(struct vantok_help_block blocks[3]) {
     blocks[2].docs = NULL;
 }
 
-static void usage(const char *prog) {
-    struct vantok_help_block blocks[3];
-    demo_blocks(blocks);
+/* The same blocks with the program's defaults: what --help shows, in one
+ * column. The module's block has no record of values, so no defaults. */
+static int usage(const char *prog) {
+    struct vantok_record records[3];
+    records[0].heading = "demo options:";
+    records[0].opts = demo_opts;
+    records[0].docs = demo_docs;
+    records[0].data = &demo_defaults;
+    records[1].heading = "vantok options:";
+    records[1].opts = NULL;
+    records[1].docs = vantok_cmdline_docs();
+    records[1].data = NULL;
+    records[2].heading = NULL;
+    records[2].opts = NULL;
+    records[2].docs = NULL;
+    records[2].data = NULL;
     printf("usage: %s [options] <mountpoint>\n\n", prog);
-    vantok_opt_help_blocks(stdout, blocks);
+    return vantok_opt_help_records(stdout, records);
 }
 
 int main(int argc, char *argv[]) {
     static const char *const modes[] = {"none", "auto", "always"};
     struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
-    struct demo_config cfg = {0, default_root, 8080, 0, CACHE_AUTO, 64 << 20, 0};
+    struct demo_config cfg = demo_defaults;
     struct fuse_cmdline_opts opts;
     int status = 1;
     int i;
@@ -117,7 +139,7 @@ int main(int argc, char *argv[]) {
     if (fuse_parse_cmdline(&args, &opts) != 0) goto out;
     status = 0;
     if (opts.show_help) {
-        usage(args.argv[0]);
+        if (usage(args.argv[0]) != 0) status = 1;
         /* The docs are checked where they are used: a test that runs
          * --help fails when they drift from the table, and a mount never
          * does. */

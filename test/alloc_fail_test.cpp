@@ -619,6 +619,119 @@ TEST_P(AllocFail, RenameSurvivesEveryAllocationFailure) {
                   [&](fuse_args *args) { return vantok_opt_rename(args, many.data()); });
 }
 
+// A value's text allocates its copy, and a duration read against a bound
+// too long for the stack reads the bound on the heap: a failure is -1
+// with no text, a success the text of the run without failures, and
+// nothing is left behind either way.
+TEST_P(AllocFail, ValueTextSurvivesEveryAllocationFailure) {
+    bool persistent = GetParam();
+    const std::string long_bound = "--t=%{seconds:0." + std::string(900, '0') + "1..}";
+    double seconds = 5400;
+    unsigned number = 0x1f;
+    char text_value[] = "a string";
+    struct value_case {
+        fuse_opt row;
+        const void *data;
+        const char *text;
+    };
+    const value_case cases[] = {
+        {{"--u=%x", 0, 0},           &number,     "0x1f" },
+        {{long_bound.c_str(), 0, 0}, &seconds,    "90m"  },
+        {{"--t=%{seconds}", 0, 0},   &seconds,    "90m"  },
+        {{"--s=%s", 0, 0},           &text_value, nullptr},
+    };
+    char *as_pointer = text_value;
+    for (const value_case &c : cases) {
+        const void *data = c.text ? c.data : static_cast<const void *>(&as_pointer);
+        const char *want = c.text ? c.text : text_value;
+        for (long n = 0;; n++) {
+            char *text = reinterpret_cast<char *>(1);
+            start_tracking(n, persistent);
+            int rc = vantok_opt_value_text(&c.row, data, &text);
+            stop_failing();
+            long failed = hook.failed;
+            std::string got;
+            untracked([&] { got = text ? text : "<null>"; });
+            std::free(text);
+            size_t leaked = stop_tracking();
+            std::string where = c.row.templ + std::string(" ... allocation ") + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            if (rc == 0) {
+                EXPECT_EQ(got, want) << where;
+            } else {
+                EXPECT_EQ(rc, -1) << where;
+                EXPECT_EQ(got, "<null>") << where;
+                EXPECT_GT(failed, 0) << where;
+            }
+            if (n == 1) {
+                EXPECT_GT(failed, 0) << "no allocation to fail: " << where;
+            }
+            if (n > 0 && failed == 0) break;
+        }
+    }
+}
+
+// The dump reads a table of more rows than it finds on the stack, and
+// makes a text longer than its stack buffer: a failure is -1 with nothing
+// written, a success the text of the run without failures.
+TEST_P(AllocFail, DumpSurvivesEveryAllocationFailure) {
+    bool persistent = GetParam();
+    constexpr int n_rows = 600;
+    std::vector<std::string> templs;
+    for (int i = 0; i < n_rows; i++)
+        templs.push_back("--a-rather-long-option-name-" + std::to_string(i) + "=%u");
+    std::vector<fuse_opt> opts;
+    std::vector<vantok_opt_doc> docs;
+    for (int i = 0; i < n_rows; i++) {
+        opts.push_back({templs[size_t(i)].c_str(), int(i * sizeof(unsigned)), 0});
+        docs.push_back({templs[size_t(i)].c_str(), nullptr, "an option"});
+    }
+    opts.push_back(FUSE_OPT_END);
+    docs.push_back(VANTOK_OPT_DOC_END);
+    std::vector<unsigned> data(n_rows), defaults(n_rows);
+    for (int i = 0; i < n_rows; i++)
+        data[size_t(i)] = unsigned(i % 3 ? i : 0);
+    const vantok_record records[] = {
+        {"myfs options:", opts.data(), docs.data(), data.data()},
+        {nullptr,         nullptr,     nullptr,     nullptr    },
+    };
+    const void *const defs[] = {defaults.data()};
+    static char text[1 << 17], buffer[BUFSIZ];
+    for (int format : {VANTOK_DUMP_LINES, VANTOK_DUMP_OPTS, VANTOK_DUMP_JSON}) {
+        std::string base;
+        for (long n = 0;; n++) {
+            std::memset(text, 0, sizeof text);
+            FILE *out = fmemopen(text, sizeof text, "w");
+            ASSERT_NE(out, nullptr);
+            std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+            start_tracking(n, persistent);
+            int rc = vantok_opt_dump(out, format, records, defs, 0);
+            stop_failing();
+            long failed = hook.failed;
+            EXPECT_EQ(stop_tracking(), 0u) << "format " << format << ", allocation " << n;
+            std::fflush(out);
+            std::string got = text;
+            std::fclose(out);
+            std::string where =
+                "format " + std::to_string(format) + ", allocation " + std::to_string(n);
+            if (n == 0) {
+                ASSERT_EQ(rc, 0) << where;
+                ASSERT_GT(got.size(), 8192u) << where;
+                base = got;
+            } else if (rc == 0) {
+                EXPECT_EQ(got, base) << where;
+            } else {
+                EXPECT_EQ(rc, -1) << where;
+                EXPECT_EQ(got, "") << where;
+            }
+            if (n == 1) {
+                EXPECT_GT(failed, 0) << "no allocation to fail: " << where;
+            }
+            if (n > 0 && failed == 0) break;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AllocFail, testing::Bool(), [](const auto &info) {
     return std::string(info.param ? "persistent" : "transient");
 });

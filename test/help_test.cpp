@@ -1,12 +1,14 @@
 // help_test.cpp - the help text and the manual fragment written from a
-// table's docs, compared as whole strings, and what a stream that cannot
-// be written gives.
+// table's docs, with their defaults when a record gives them, compared
+// as whole strings, and what a stream that cannot be written gives.
 
 #include "test_support.h"
 
 #include <fuse_lowlevel.h>
 #include <vantok.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace vantok_test;
@@ -142,7 +144,7 @@ const doc_case help_cases[] = {
     {"no_docs", vantok_opt_help, "empty:", {}, "empty:\n"},
     {"kinds_name_their_values", vantok_opt_help, "cachefs options:",
      {{"cache_size=%{size}", nullptr, "how much to keep"},
-      {"chunk=%{size:4K..1G}", "BYTES", "bytes fetched at once, 4K to 1G"},
+      {"chunk=%{size:4K..1G}", "BYTES", "bytes fetched at once"},
       {"direct_io=%{bool}", nullptr, "bypass the page cache"},
       {"--writeback=%{bool}", "WHEN", "write back"},
       {"-W %{bool}", nullptr, nullptr},
@@ -151,18 +153,82 @@ const doc_case help_cases[] = {
       {"-n %{int:-20..19}", nullptr, "niceness"},
       {"-p %{int}", "PORT", "the port"},
       {"--port=%{int}", nullptr, nullptr},
+      {"password=%{secret}", nullptr, "the password"},
+      {"--key=%{secret}", "KEY", "a secret named by its doc"},
       {"log=%{bogus}", nullptr, "a kind the parser refuses"}},
      "cachefs options:\n"
-     "    -o cache_size=SIZE    how much to keep\n"
-     "    -o chunk=BYTES        bytes fetched at once, 4K to 1G\n"
-     "    -o direct_io[=BOOL]   bypass the page cache\n"
+     "    -o cache_size=SIZE       how much to keep\n"
+     "    -o chunk=BYTES (4K..1G)  bytes fetched at once\n"
+     "    -o direct_io[=BOOL]      bypass the page cache\n"
      "    --writeback[=WHEN], -W WHEN\n"
-     "                          write back\n"
-     "    -o cache=none|auto    caching of contents\n"
-     "    -o timeout=SECONDS    how long to wait\n"
-     "    -n N                  niceness\n"
-     "    -p PORT, --port=PORT  the port\n"
-     "    -o log=VALUE          a kind the parser refuses\n"},
+     "                             write back\n"
+     "    -o cache=none|auto       caching of contents\n"
+     "    -o timeout=SECONDS (1..1h)\n"
+     "                             how long to wait\n"
+     "    -n N (-20..19)           niceness\n"
+     "    -p PORT, --port=PORT     the port\n"
+     "    -o password=SECRET       the password\n"
+     "    --key=KEY                a secret named by its doc\n"
+     "    -o log=VALUE             a kind the parser refuses\n"},
+    // A range follows each form whose template has one, as it is written
+    // there, and counts in the form's width.
+    {"ranges_after_each_form", vantok_opt_help, nullptr,
+     {{"block_size=%{size:4K..1M}", nullptr, "bytes of a block"},
+      {"-p %{int:1..65535}", "PORT", "port of the control socket"},
+      {"--port=%{int:1..65535}", nullptr, nullptr},
+      {"-n %{int:-5..}", nullptr, "niceness"},
+      {"wait=%{seconds:..2h}", nullptr, "how long to wait"},
+      {"-w %{seconds}", nullptr, nullptr},
+      {"cache=%{none|auto}", nullptr, "a choice has no range"}},
+     "    -o block_size=SIZE (4K..1M)\n"
+     "                        bytes of a block\n"
+     "    -p PORT (1..65535), --port=PORT (1..65535)\n"
+     "                        port of the control socket\n"
+     "    -n N (-5..)         niceness\n"
+     "    -o wait=SECONDS (..2h), -w SECONDS\n"
+     "                        how long to wait\n"
+     "    -o cache=none|auto  a choice has no range\n"},
+    // 20 forms of one option: broken after a comma wherever the next
+    // form would pass column 79, each line indented as the first.
+    {"twenty_forms_wrap_after_a_comma", vantok_opt_help, nullptr,
+     {{"-C %s", "DIR", "where cached blocks are kept"},
+      {"--cache-dir=%s", nullptr, nullptr}, {"--cache-directory=%s", nullptr, nullptr},
+      {"cache_dir=%s", nullptr, nullptr}, {"cachedir=%s", nullptr, nullptr},
+      {"--cachedir=%s", nullptr, nullptr}, {"cache-dir=%s", nullptr, nullptr},
+      {"--cache_dir=%s", nullptr, nullptr}, {"blockdir=%s", nullptr, nullptr},
+      {"--block-dir=%s", nullptr, nullptr}, {"-B %s", nullptr, nullptr},
+      {"block_dir=%s", nullptr, nullptr}, {"--blocks=%s", nullptr, nullptr},
+      {"store=%s", nullptr, nullptr}, {"--store=%s", nullptr, nullptr},
+      {"-S %s", nullptr, nullptr}, {"spool=%s", nullptr, nullptr},
+      {"--spool=%s", nullptr, nullptr}, {"--spool-dir=%s", nullptr, nullptr},
+      {"spooldir=%s", nullptr, nullptr},
+      {"-v", nullptr, "say more"}},
+     "    -C DIR, --cache-dir=DIR, --cache-directory=DIR, -o cache_dir=DIR,\n"
+     "    -o cachedir=DIR, --cachedir=DIR, -o cache-dir=DIR, --cache_dir=DIR,\n"
+     "    -o blockdir=DIR, --block-dir=DIR, -B DIR, -o block_dir=DIR, --blocks=DIR,\n"
+     "    -o store=DIR, --store=DIR, -S DIR, -o spool=DIR, --spool=DIR,\n"
+     "    --spool-dir=DIR, -o spooldir=DIR\n"
+     "                    where cached blocks are kept\n"
+     "    -v              say more\n"},
+    // A form that would end in column 79 stays on its line only when no
+    // comma follows it; the last form may end there.
+    {"a_full_line_keeps_its_comma", vantok_opt_help, nullptr,
+     {{"--first-form-of-a-long-option=%s", "DIR", "its comma would pass column 79"},
+      {"--second-form-of-that-option-is-long=%s", nullptr, nullptr},
+      {"-x %s", nullptr, nullptr},
+      {"--first-form-of-a-long-choice=%s", "DIR", "its comma ends in column 79"},
+      {"--second-form-of-that-option-is-lon=%s", nullptr, nullptr},
+      {"-y %s", nullptr, nullptr},
+      {"--first-form-of-a-long-thingy=%s", "DIR", "the last form ends in column 79"},
+      {"--second-form-of-this-option-is-long=%s", nullptr, nullptr}},
+     "    --first-form-of-a-long-option=DIR,\n"
+     "    --second-form-of-that-option-is-long=DIR, -x DIR\n"
+     "                    its comma would pass column 79\n"
+     "    --first-form-of-a-long-choice=DIR, --second-form-of-that-option-is-lon=DIR,\n"
+     "    -y DIR\n"
+     "                    its comma ends in column 79\n"
+     "    --first-form-of-a-long-thingy=DIR, --second-form-of-this-option-is-long=DIR\n"
+     "                    the last form ends in column 79\n"},
 };
 // clang-format on
 
@@ -293,6 +359,28 @@ const doc_case mdoc_cases[] = {
      "Caching.\n"
      ".It Fl t Ar SECONDS\n"
      "Wait.\n"
+     ".El\n"},
+    {"ranges_and_secrets", mdoc, nullptr,
+     {{"block_size=%{size:4K..1M}", nullptr, "Bytes of a block."},
+      {"-p %{int:1..65535}", "PORT", "Port."},
+      {"--port=%{int:1..65535}", nullptr, nullptr},
+      {"-n %{int:-5..}", nullptr, "Niceness."},
+      {"wait=%{seconds:..2h}", nullptr, "Wait."},
+      {"password=%{secret}", nullptr, "The password."},
+      {"--key=%{secret}", "KEY", "A key."}},
+     ".Bl -tag -width Ds\n"
+     ".It Fl o Cm block_size Ns = Ns Ar SIZE Po 4K..1M Pc\n"
+     "Bytes of a block.\n"
+     ".It Fl p Ar PORT Po 1..65535 Pc , Fl \\-port Ns = Ns Ar PORT Po 1..65535 Pc\n"
+     "Port.\n"
+     ".It Fl n Ar N Po \\-5.. Pc\n"
+     "Niceness.\n"
+     ".It Fl o Cm wait Ns = Ns Ar SECONDS Po ..2h Pc\n"
+     "Wait.\n"
+     ".It Fl o Cm password Ns = Ns Ar SECRET\n"
+     "The password.\n"
+     ".It Fl \\-key Ns = Ns Ar KEY\n"
+     "A key.\n"
      ".El\n"},
     // A sentence longer than a line is broken at spaces, each line at
     // most 80 bytes as written, escapes included; a line that starts
@@ -443,6 +531,246 @@ TEST(HelpBlocks, OneBlockIsWhatVantokOptHelpWrites) {
     EXPECT_EQ(none.text, "");
 }
 
+// --- records: the same texts, with each entry's default ---
+
+struct settings {
+    unsigned uid, owner, mode, mask;
+    double ratio;
+    float scale;
+    uint64_t cache_size;
+    double timeout;
+    int direct_io, cache, port, level;
+    char *root, *label, *password;
+    int verbose;
+};
+
+const fuse_opt settings_opts[] = {
+    VANTOK_OPT(settings, "uid=%u", uid),
+    VANTOK_OPT(settings, "uid=%u", owner), // the first row of a template shows
+    VANTOK_OPT(settings, "mode=%o", mode),
+    VANTOK_OPT(settings, "mask=%x", mask),
+    VANTOK_OPT(settings, "ratio=%lf", ratio),
+    VANTOK_OPT(settings, "scale=%f", scale),
+    VANTOK_OPT(settings, "cache_size=%{size:1M..}", cache_size),
+    VANTOK_OPT(settings, "timeout=%{seconds}", timeout),
+    VANTOK_OPT(settings, "direct_io=%{bool}", direct_io),
+    VANTOK_OPT(settings, "cache=%{none|auto|always}", cache),
+    VANTOK_OPT(settings, "-p %{int:1..65535}", port),
+    VANTOK_OPT(settings, "--port=%{int:1..65535}", port),
+    VANTOK_OPT(settings, "level=%{int:0..9}", level),
+    VANTOK_OPT(settings, "root=%s", root),
+    VANTOK_OPT(settings, "label=%s", label),
+    VANTOK_OPT(settings, "password=%{secret}", password),
+    VANTOK_OPT_SET(settings, "-v", verbose, 1),
+    FUSE_OPT_KEY("--config=%s", FUSE_OPT_KEY_DISCARD),
+    FUSE_OPT_END,
+};
+
+const vantok_opt_doc settings_docs[] = {
+    {"uid=%u",                    "N",     "owner of every file"                                                },
+    {"mode=%o",                   "MODE",  "mode of the root"                                                   },
+    {"mask=%x",                   "MASK",  "what to log"                                                        },
+    {"ratio=%lf",                 "R",     "share of the memory of the machine that the cache may take, at most"},
+    {"scale=%f",                  "F",     "zoom"                                                               },
+    {"cache_size=%{size:1M..}",   nullptr, "memory for cached blocks"                                           },
+    {"timeout=%{seconds}",        nullptr, "how long to wait"                                                   },
+    {"direct_io=%{bool}",         nullptr, "bypass the page cache"                                              },
+    {"cache=%{none|auto|always}", nullptr, "caching of file contents"                                           },
+    {"-p %{int:1..65535}",        "PORT",  "port of the control socket"                                         },
+    {"--port=%{int:1..65535}",    nullptr, nullptr                                                              },
+    {"level=%{int:0..9}",         nullptr, "out of its range, so with no text"                                  },
+    {"root=%s",                   "DIR",   "directory to serve"                                                 },
+    {"label=%s",                  "NAME",  "a label, unset"                                                     },
+    {"password=%{secret}",        nullptr, "the password"                                                       },
+    {"-v",                        nullptr, "say more"                                                           },
+    {"--config=%s",               "FILE",  "read options from FILE"                                             },
+    VANTOK_OPT_DOC_END,
+};
+
+const vantok_opt_doc settings_page_docs[] = {
+    {"uid=%u",                 "N",     "Owner of every file."                                               },
+    {"ratio=%lf",              "R",     "share of the memory of the machine that the cache may take, at most"},
+    {"-p %{int:1..65535}",     "PORT",  "Port of the control socket."                                        },
+    {"--port=%{int:1..65535}", nullptr, nullptr                                                              },
+    {"password=%{secret}",     nullptr, "The password."                                                      },
+    {"level=%{int:0..9}",      nullptr, ""                                                                   },
+    {"-v",                     nullptr, "Say more."                                                          },
+    VANTOK_OPT_DOC_END,
+};
+
+const vantok_opt_doc hidden_docs[] = {
+    {"level=%{int:0..9}", nullptr, ""},
+    VANTOK_OPT_DOC_END,
+};
+
+char root_default[] = "/srv/myfs", password_default[] = "hunter2";
+const settings defaults = {1000, 5, 0755, 0x1f, 0.1,          0.5f,    uint64_t(64) << 20, 5400,
+                           0,    1, 8080, 12,   root_default, nullptr, password_default,   1};
+
+char spaced_root[] = "/srv/my  files\tand\nmore ";
+const settings spaced = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, spaced_root, nullptr, nullptr, 0};
+const vantok_opt_doc spaced_docs[] = {
+    {"root=%s", "DIR",   "the directory that this file system serves, below"},
+    {"-v",      nullptr, "say more"                                         },
+    VANTOK_OPT_DOC_END,
+};
+
+using records = std::vector<vantok_record>;
+using records_writer = int (*)(FILE *, const vantok_record *);
+
+struct records_case {
+    const char *name;
+    records_writer write;
+    records list; // without the record that ends it
+    std::string expected;
+};
+
+// clang-format off
+const records_case records_cases[] = {
+    // No default for a key row, a flag row, a NULL string, a value out of
+    // its range or a secret; none for a record without values, which
+    // still shares the column; a record without docs is its heading.
+    {"help_defaults_of_every_kind", vantok_opt_help_records,
+     {{"myfs options:", settings_opts, settings_docs, &defaults},
+      {"empty:", settings_opts, nullptr, &defaults},
+      {"vantok options:", nullptr, vantok_cmdline_docs(), nullptr}},
+     "myfs options:\n"
+     "    -o uid=N             owner of every file (default: 1000)\n"
+     "    -o mode=MODE         mode of the root (default: 0755)\n"
+     "    -o mask=MASK         what to log (default: 0x1f)\n"
+     "    -o ratio=R           share of the memory of the machine that the cache may\n"
+     "                         take, at most (default: 0.1)\n"
+     "    -o scale=F           zoom (default: 0.5)\n"
+     "    -o cache_size=SIZE (1M..)\n"
+     "                         memory for cached blocks (default: 64M)\n"
+     "    -o timeout=SECONDS   how long to wait (default: 90m)\n"
+     "    -o direct_io[=BOOL]  bypass the page cache (default: no)\n"
+     "    -o cache=none|auto|always\n"
+     "                         caching of file contents (default: auto)\n"
+     "    -p PORT (1..65535), --port=PORT (1..65535)\n"
+     "                         port of the control socket (default: 8080)\n"
+     "    -o level=N (0..9)    out of its range, so with no text\n"
+     "    -o root=DIR          directory to serve (default: /srv/myfs)\n"
+     "    -o label=NAME        a label, unset\n"
+     "    -o password=SECRET   the password\n"
+     "    -v                   say more\n"
+     "    --config=FILE        read options from FILE\n"
+     "empty:\n"
+     "vantok options:\n"
+     "    -h, --help           print help\n"
+     "    -V, --version        print version\n"
+     "    -d, -o debug         enable debug output, implies -f\n"
+     "    -f                   foreground mode\n"
+     "    -s                   single threaded mode (always enabled for now)\n"
+     "    -o fsname=NAME       explicitly set the name of the file system\n"},
+    // The default is kept whole on one line, as a word is; a value with
+    // blanks in it is shown with one space for each run of them.
+    {"help_default_kept_whole", vantok_opt_help_records,
+     {{nullptr, settings_opts, spaced_docs, &spaced}},
+     "    -o root=DIR     the directory that this file system serves, below\n"
+     "                    (default: /srv/my files and more)\n"
+     "    -v              say more\n"},
+    // A heading becomes an .Ss line without its final ':', hyphens kept;
+    // a block with nothing to show writes nothing, heading and all.
+    {"mdoc_subsections_and_defaults", vantok_opt_mdoc_records,
+     {{"my-fs options:", settings_opts, settings_page_docs, &defaults},
+      {"hidden:", settings_opts, hidden_docs, &defaults},
+      {"vantok options:", nullptr, vantok_cmdline_docs(), nullptr}},
+     ".Ss my-fs options\n"
+     ".Bl -tag -width Ds\n"
+     ".It Fl o Cm uid Ns = Ns Ar N\n"
+     "Owner of every file.\n"
+     "(default: 1000)\n"
+     ".It Fl o Cm ratio Ns = Ns Ar R\n"
+     "share of the memory of the machine that the cache may take, at most\n"
+     "(default: 0.1)\n"
+     ".It Fl p Ar PORT Po 1..65535 Pc , Fl \\-port Ns = Ns Ar PORT Po 1..65535 Pc\n"
+     "Port of the control socket.\n"
+     "(default: 8080)\n"
+     ".It Fl o Cm password Ns = Ns Ar SECRET\n"
+     "The password.\n"
+     ".It Fl v\n"
+     "Say more.\n"
+     ".El\n"
+     ".Ss vantok options\n"
+     ".Bl -tag -width Ds\n"
+     ".It Fl h , Fl \\-help\n"
+     "print help\n"
+     ".It Fl V , Fl \\-version\n"
+     "print version\n"
+     ".It Fl d , Fl o Cm debug\n"
+     "enable debug output, implies \\-f\n"
+     ".It Fl f\n"
+     "foreground mode\n"
+     ".It Fl s\n"
+     "single threaded mode (always enabled for now)\n"
+     ".It Fl o Cm fsname Ns = Ns Ar NAME\n"
+     "explicitly set the name of the file system\n"
+     ".El\n"},
+    {"help_no_records", vantok_opt_help_records, {}, ""},
+    {"mdoc_no_records", vantok_opt_mdoc_records, {}, ""},
+};
+// clang-format on
+
+void PrintTo(const records_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Records : public testing::TestWithParam<records_case> {};
+
+TEST_P(Records, WriteTheWholeTextWithDefaults) {
+    const records_case &c = GetParam();
+    records list = c.list;
+    list.push_back({"never written", nullptr, nullptr, nullptr});
+    list.push_back({"after the end", settings_opts, settings_docs, &defaults});
+    written w = to_memory([&](FILE *f) { return c.write(f, list.data()); });
+    EXPECT_EQ(w.rc, 0);
+    EXPECT_EQ(w.text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(HelpAndMdoc, Records, testing::ValuesIn(records_cases), case_name);
+
+// A record without a table or without values is a block of docs: what
+// vantok_opt_help_blocks and vantok_opt_mdoc write for it, ranges and
+// all, with no default; so is a NULL list.
+TEST(Records, WithoutValuesTheyWriteTheBlocks) {
+    const settings *no_data = nullptr;
+    for (const fuse_opt *opts : {static_cast<const fuse_opt *>(nullptr), settings_opts}) {
+        const settings *data = opts ? no_data : &defaults;
+        const vantok_record recs[] = {
+            {"myfs options:",   opts,    settings_docs,         data   },
+            {"vantok options:", nullptr, vantok_cmdline_docs(), nullptr},
+            {nullptr,           nullptr, nullptr,               nullptr}
+        };
+        const vantok_help_block blocks[] = {
+            {"myfs options:",   settings_docs        },
+            {"vantok options:", vantok_cmdline_docs()},
+            {nullptr,           nullptr              }
+        };
+        written help = to_memory([&](FILE *f) { return vantok_opt_help_records(f, recs); });
+        written want = to_memory([&](FILE *f) { return vantok_opt_help_blocks(f, blocks); });
+        EXPECT_EQ(help.rc, 0);
+        EXPECT_EQ(help.text, want.text);
+        EXPECT_EQ(help.text.find("(default:"), std::string::npos);
+        EXPECT_NE(help.text.find("(1..65535)"), std::string::npos);
+
+        const vantok_record one[] = {
+            {nullptr, opts,    settings_docs, data   },
+            {nullptr, nullptr, nullptr,       nullptr}
+        };
+        written page = to_memory([&](FILE *f) { return vantok_opt_mdoc_records(f, one); });
+        written list = to_memory([&](FILE *f) { return vantok_opt_mdoc(f, settings_docs); });
+        EXPECT_EQ(page.rc, 0);
+        EXPECT_EQ(page.text, list.text);
+        EXPECT_EQ(page.text.find("(default:"), std::string::npos);
+    }
+    written help = to_memory([](FILE *f) { return vantok_opt_help_records(f, nullptr); });
+    written page = to_memory([](FILE *f) { return vantok_opt_mdoc_records(f, nullptr); });
+    EXPECT_EQ(help.rc, 0);
+    EXPECT_EQ(page.rc, 0);
+    EXPECT_EQ(help.text + page.text, "");
+}
+
 // The module's entries for a page.
 TEST(Mdoc, CommandLineDocs) {
     written w = to_memory([](FILE *f) { return vantok_opt_mdoc(f, vantok_cmdline_docs()); });
@@ -480,10 +808,20 @@ TEST(HelpAndMdoc, StreamThatCannotBeWrittenGivesMinusOne) {
         {nullptr,         nullptr    }
     };
     EXPECT_EQ(vantok_opt_help_blocks(full, list), -1);
+    std::clearerr(full);
+    const vantok_record recs[] = {
+        {"myfs options:", settings_opts, settings_docs, &defaults},
+        {nullptr,         nullptr,       nullptr,       nullptr  }
+    };
+    EXPECT_EQ(vantok_opt_help_records(full, recs), -1);
+    std::clearerr(full);
+    EXPECT_EQ(vantok_opt_mdoc_records(full, recs), -1);
     std::fclose(full);
     EXPECT_EQ(vantok_opt_help(nullptr, "myfs options:", rows.data()), -1);
     EXPECT_EQ(vantok_opt_mdoc(nullptr, rows.data()), -1);
     EXPECT_EQ(vantok_opt_help_blocks(nullptr, list), -1);
+    EXPECT_EQ(vantok_opt_help_records(nullptr, recs), -1);
+    EXPECT_EQ(vantok_opt_mdoc_records(nullptr, recs), -1);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 # wrote from mdoc_demo.c, and the page it wrote from TEMPLATE, a minimal
 # page: the page is the template with the fragment in place of its
 # @VANTOK_OPTIONS@ line, mandoc -T lint finds nothing in it at its default
-# level, and it shows every form and description of both lists, the
-# program's and the module's, and no hidden entry.
+# level, and it shows a subsection for each record, the program's and the
+# module's, with every form, range, description and default of both, no
+# default where a row has none to show, and no hidden entry.
 set -uo pipefail
 fragment=$1 page=$2 template=$3
 command -v mandoc >/dev/null || { echo "mandoc is not installed: fragment not checked"; exit 77; }
@@ -27,25 +28,24 @@ while IFS= read -r want; do
     *) echo "FAIL: the page does not show: $want"; failed=1 ;;
     esac
 done <<'WANT'
--o uid=N
-Owner of every file. Defaults to the user who mounts.
+OPTIONS demo options -o uid=N
+Owner of every file. (default: 1000)
 -o root=DIR
-Directory to serve, such as C:\srv on a shared disk.
--p PORT, --port=PORT
-Port of the control socket.
+Directory to serve, such as C:\srv on a shared disk. (default: /srv/demo)
+-p PORT (1..65535), --port=PORT (1..65535)
+Port of the control socket. (default: 8080)
 -o cache=MODE
-How much to cache: none, auto or always! The default is auto.
+How much to cache: none, auto or always! (default: auto)
+-o cache_size=SIZE (1M..1G)
+Memory for cached blocks. (default: 64M)
 --cache-directory=DIR
-Where cached blocks are kept, a directory on a local disk with room for every block that the cache may hold. .cache under the root if unset.
--v, --verbose
-Say more? Every request is logged, as with -d.
--o direct_io[=BOOL]
-Bypass the page cache.
+Where cached blocks are kept, a directory on a local disk with room for every block that the cache may hold. .cache under the root if unset. -v, --verbose
+Say more? Every request is logged, as with -d. -o direct_io[=BOOL]
+Bypass the page cache. (default: no)
 --log=error|warn|info
-How much to log.
--o x-VALUE
-Dropped. 'x-' words are fstab's own.
--h, --help
+How much to log. (default: warn)
+-o password=SECRET The password of the share. -o x-VALUE
+Dropped. 'x-' words are fstab's own. vantok options -h, --help
 print help
 -V, --version
 print version

@@ -1,8 +1,8 @@
 // vantok_doc_form.h - one doc row's template taken apart into what its
 // readers write: whether it is a whole option or an "-o" item, the text
 // before its value, how the value joins it, and the value's name and
-// kind. The help, the manual fragment and the completion scripts read
-// forms this way. Nothing here is exported.
+// kind, and a bounded kind's range. The help, the manual fragment and
+// the completion scripts read forms this way. Nothing here is exported.
 #pragma once
 
 #include "vantok.h"
@@ -38,6 +38,7 @@ struct form {
     const char *doc_arg;      // the arg the docs give it, its own or its entry's; or NULL
     int kind;                 // the VANTOK_KIND_CODE_ of its kind, or 0
     std::string_view choices; // a choice's names, '|' between them
+    std::string_view range;   // a bounded kind's bounds as written ("4K..1M"), or empty
 };
 
 // What a kind calls its value when the docs give it no name.
@@ -76,6 +77,7 @@ inline form read_form(const vantok_opt_doc &d, const char *entry_arg) {
     f.kind = k.code;
     if (k.code == VANTOK_KIND_CODE_choice)
         f.choices = std::string_view(k.body, size_t(k.body_end - k.body));
+    if (k.code && k.range) f.range = std::string_view(k.range, size_t(k.body_end - k.range));
     f.optional = f.how == value::equals && k.code == VANTOK_KIND_CODE_bool;
     // A row that joins an entry, with no arg of its own, takes the entry's;
     // else a kind names its value.
