@@ -55,9 +55,14 @@ endif()
 
 function(vantok_add_completion target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "NO_INSTALL" "PROG;PROGRAM" "SOURCES;ARGS")
-    if(NOT arg_PROG MATCHES "^[A-Za-z0-9_.+-]+$")
-        message(FATAL_ERROR
-            "vantok_add_completion(${target}): PROG must be a name of [A-Za-z0-9_.+-], not '${arg_PROG}'")
+    # The library's own rule and message: a name that starts like an
+    # option would be read by the shell as one.
+    if(NOT arg_PROG MATCHES "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
+        string(REPLACE "\\" "\\\\" shown "${arg_PROG}")
+        string(REPLACE "\n" "\\n" shown "${shown}")
+        string(REPLACE "\t" "\\t" shown "${shown}")
+        string(REPLACE "\r" "\\x0d" shown "${shown}")
+        message(FATAL_ERROR "fuse: cannot write completion for '${shown}': not a program name")
     endif()
     if(arg_SOURCES AND arg_PROGRAM OR NOT arg_SOURCES AND NOT arg_PROGRAM)
         message(FATAL_ERROR "vantok_add_completion(${target}): give SOURCES or PROGRAM")

@@ -64,8 +64,10 @@ split_line() {
     if [[ -n $quote ]]; then word=${w#*"$quote"}; fi
 }
 
-# line | the replies, '|' between them (empty: none) | "nospace" when it
-# asks for no space. The work directory holds mnt/, srv/, srv,old/, -odd/
+# line | the replies, '|' between them (empty: none) | "files" when it
+# hands over file names for readline to quote, and "nospace" when it asks
+# for no space after a single reply. A directory that readline finds by
+# its word gets its '/' from readline, which this harness is not. The work directory holds mnt/, srv/, srv,old/, -odd/
 # and demo.conf; the docs are completion_demo.c's and the module's.
 all_opts='-o|--root=|-p|--port=|--config=|-C|--log=|-v|--verbose|-h|--help|-V|--version|-d|-f|-s'
 items='uid=|root=|cache=|cache_size=|direct_io=|direct_io|name=|label=|x-|debug|fsname='
@@ -76,10 +78,11 @@ with() { # each item of $items after $1
     echo "${out#|}"
 }
 cases=(
-    'demofs '                      'mnt/|srv/|srv\,old/|-odd/'     ''
+    'demofs '                      'mnt|srv|srv,old|-odd'          files
     'demofs -'                     "$all_opts"                     ''
     'demofs --po'                  '--port='                       nospace
     'demofs --ver'                 '--verbose|--version'           ''
+    'demofs -o'                    '-o'                            ''
     'demofs -o '                   "$items"                        ''
     'demofs -o ro,'                "$(with ro,)"                   ''
     'demofs -o ro,ca'              'ro,cache=|ro,cache_size='      ''
@@ -93,16 +96,16 @@ cases=(
     'demofs --log=w'               'warn'                          ''
     'demofs -p '                   ''                              ''
     'demofs -p 22 -'               "$all_opts"                     ''
-    'demofs -p -o m'               'mnt/'                          nospace
-    'demofs --root='               'mnt/|srv/|srv\,old/|-odd/'     ''
-    'demofs --root=s'              'srv/|srv\,old/'                ''
-    'demofs -C m'                  'mnt/'                          nospace
-    'demofs --config=d'            'demo.conf'                     ''
+    'demofs -p -o m'               'mnt'                           'files nospace'
+    'demofs --root='               'mnt|srv|srv,old|-odd'          files
+    'demofs --root=s'              'srv|srv,old'                   files
+    'demofs -C m'                  'mnt'                           'files nospace'
+    'demofs --config=d'            'demo.conf'                     files
     'demofs -o root=srv,'          "$(with srv,)"                  ''
-    'demofs -o uid=0,root=s'       'srv/|srv\\\,old/'              ''
-    'demofs -o ro m'               'mnt/'                          nospace
-    'demofs -- -'                  '-odd/'                         nospace
-    'demofs -o ro -- -o'           '-odd/'                         nospace
+    'demofs -o uid=0,root=s'       'srv|srv\,old/'                 files
+    'demofs -o ro m'               'mnt'                           'files nospace'
+    'demofs -- -'                  '-odd'                          'files nospace'
+    'demofs -o ro -- -o'           '-odd'                          'files nospace'
     "demofs -o 'name=a\\,b,"       "$(with 'name=a\,b,')"          ''
     "demofs -o 'name=a\\,b,ca"     'name=a\,b,cache=|name=a\,b,cache_size=' ''
     "demofs -o 'name=a\\,b,'ca"    "'name=a\\,b,'cache=|'name=a\\,b,'cache_size=" ''
@@ -126,8 +129,9 @@ for ((k = 0; k < ${#cases[@]}; k += 3)); do
     want_sorted=$(tr '|' '\n' <<<"$want" | sort | paste -sd '|')
     [ "$got" = "$want_sorted" ] || fail "'$line': expected [$want_sorted], got [$got]"
     got_space=
-    [[ $asked == *'-o nospace'* ]] && got_space=nospace
-    [ "$got_space" = "$want_space" ] || fail "'$line': expected '$want_space' spacing, got '$got_space'"
+    [[ $asked == *'-o filenames'* ]] && got_space=files
+    [[ $asked == *'-o nospace'* ]] && got_space="${got_space:+$got_space }nospace"
+    [ "$got_space" = "$want_space" ] || fail "'$line': expected '$want_space' options, got '$got_space'"
 done
 
 # No description ran: the script quotes them, and offers none of them.

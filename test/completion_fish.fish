@@ -53,6 +53,7 @@ set -l cases \
     'demofs ' $dirs \
     'demofs -' (string join '|' -- $opts) \
     'demofs --po' '--port= -- port of the control socket' \
+    'demofs -o' '-o' \
     'demofs -o ' (with '' $item_list) \
     'demofs -o ro,' (with ro, $item_list) \
     'demofs -o ro,ca' (with ro, $cache) \

@@ -57,14 +57,70 @@ const refusal refusals[] = {
     {"",      "myfs",    "fuse: no completion for shell ''\n"},
     {nullptr, "myfs",    "fuse: no completion for shell ''\n"},
     {"tcsh",  "my fs",   "fuse: no completion for shell 'tcsh'\n"},
-    {"bash",  "my fs",   "fuse: cannot complete a program named 'my fs'\n"},
-    {"zsh",   "bin/myfs","fuse: cannot complete a program named 'bin/myfs'\n"},
-    {"fish",  "myfs;id", "fuse: cannot complete a program named 'myfs;id'\n"},
-    {"bash",  "$(id)",   "fuse: cannot complete a program named '$(id)'\n"},
-    {"bash",  "",        "fuse: cannot complete a program named ''\n"},
-    {"zsh",   nullptr,   "fuse: cannot complete a program named ''\n"},
+    {"bash",  "my fs",   "fuse: cannot write completion for 'my fs': not a program name\n"},
+    {"zsh",   "bin/myfs","fuse: cannot write completion for 'bin/myfs': not a program name\n"},
+    {"fish",  "myfs;id", "fuse: cannot write completion for 'myfs;id': not a program name\n"},
+    {"bash",  "$(id)",   "fuse: cannot write completion for '$(id)': not a program name\n"},
+    {"bash",  "",        "fuse: cannot write completion for '': not a program name\n"},
+    {"zsh",   nullptr,   "fuse: cannot write completion for '': not a program name\n"},
+    // bash would read "complete -F fn -r" as its option that removes every
+    // completion, zsh "#compdef -default-" as the one for every command.
+    {"bash",  "-r",      "fuse: cannot write completion for '-r': not a program name\n"},
+    {"zsh",   "-default-", "fuse: cannot write completion for '-default-': not a program name\n"},
+    {"fish",  ".myfs",   "fuse: cannot write completion for '.myfs': not a program name\n"},
+    {"bash",  "+x",      "fuse: cannot write completion for '+x': not a program name\n"},
+    {"bash",  "my\nfs\\", "fuse: cannot write completion for 'my\\nfs\\\\': not a program name\n"},
 };
 // clang-format on
+
+TEST(Completion, TakesEveryProgramName) {
+    const vantok_help_block none[] = {
+        {nullptr, nullptr}
+    };
+    for (const char *prog : {"myfs", "_x", "9p", "fuse.sshfs", "c++fs", "my-fs-", "a"})
+        for (const char *sh : {"bash", "zsh", "fish"}) {
+            written w = completion(sh, prog, none);
+            EXPECT_EQ(w.rc, 0) << sh << " " << prog;
+        }
+}
+
+// A word that a script offers is one word: a blank or a control byte in
+// a shown form's name or its arg cannot be, and the table is refused
+// whole, with nothing written.
+TEST(Completion, RefusesABlankOrControlByteInAShownForm) {
+    struct table_case {
+        std::vector<vantok_opt_doc> rows;
+        const char *message; // NULL: written
+    };
+    // clang-format off
+    const table_case cases[] = {
+        {{{"-x %s", "DIR", "a spaced form's own blank"}, {"-y ", nullptr, "and a bare one's"}}, nullptr},
+        {{{"--na me=%s", nullptr, "a blank"}}, "fuse: cannot complete '--na me=%s': it holds a blank or a control byte\n"},
+        {{{"-v", nullptr, "fine"}, {"ro\tx", nullptr, nullptr}}, "fuse: cannot complete 'ro\\tx': it holds a blank or a control byte\n"},
+        {{{"-x  %s", nullptr, "two blanks"}}, "fuse: cannot complete '-x  %s': it holds a blank or a control byte\n"},
+        {{{"uid=%u", "N M", "an arg with a blank"}}, "fuse: cannot complete 'N M': it holds a blank or a control byte\n"},
+        {{{"uid=%u", "N\x7f", "an arg with DEL"}}, "fuse: cannot complete 'N\\x7f': it holds a blank or a control byte\n"},
+        {{{"--hid den", nullptr, ""}, {"-v", nullptr, "a hidden entry is not offered"}}, nullptr},
+    };
+    // clang-format on
+    for (const table_case &c : cases)
+        for (const char *sh : {"bash", "zsh", "fish"}) {
+            written w{};
+            log_lines lines = record_log([&] { w = of_docs(sh, c.rows); });
+            std::string where = std::string(sh) + " " + c.rows[0].templ;
+            if (!c.message) {
+                EXPECT_EQ(w.rc, 0) << where;
+                EXPECT_EQ(lines, log_lines{}) << where;
+                continue;
+            }
+            EXPECT_EQ(w.rc, -1) << where;
+            EXPECT_EQ(w.text, "") << where;
+            EXPECT_EQ(lines, (log_lines{
+                                 {FUSE_LOG_ERR, c.message}
+            }))
+                << where;
+        }
+}
 
 TEST(Completion, RefusesAnUnknownShellAndABadNameAndWritesNothing) {
     const vantok_help_block none[] = {

@@ -14,7 +14,7 @@ integer failed=0
 fail() { print -r -- "FAIL: $*"; failed=1 }
 
 rm -rf $work && mkdir -p $work && cd $work || exit 1
-mkdir mnt srv 'srv,old' -- -odd && : >demo.conf
+mkdir mnt srv 'srv,old' '[ab]' -- -odd && : >demo.conf
 
 # The shell under test. ^X lists the completions, ^T completes as a TAB
 # does, and ^Y redraws, so that the listing is on the terminal, then
@@ -85,8 +85,8 @@ entries() {
 }
 
 # line | the listing's entries, '|' between them (none: empty) | the line
-# after a TAB. The work directory holds mnt/, srv/, srv,old/, -odd/ and
-# demo.conf; the docs are completion_demo.c's and the module's.
+# after a TAB. The work directory holds mnt/, srv/, srv,old/, [ab]/, -odd/
+# and demo.conf; the docs are completion_demo.c's and the module's.
 d_uid='uid= -- owner of every file'
 d_root='root= -- directory to serve'
 d_cache='cache= -- how much to cache'
@@ -105,11 +105,12 @@ opts+="|-C -- change to DIR first|--log= -- how much to log|-v -- say more|--ver
 opts+="|-h -- print help|--help -- print help|-V -- print version|--version -- print version"
 opts+="|-d -- enable debug output, implies -f|-f -- foreground mode"
 opts+="|-s -- single threaded mode (always enabled for now)"
-dirs='-odd/|mnt/|srv,old/|srv/'
+dirs='-odd/|[ab]/|mnt/|srv,old/|srv/'
 cases=(
     'demofs '                      "$dirs"                                 'demofs '
     'demofs -'                     "$opts"                                 'demofs -'
     'demofs --po'                  '--port= -- port of the control socket' 'demofs --port='
+    'demofs -o'                    '-o'                                    'demofs -o '
     'demofs -o '                   "$items"                                'demofs -o '
     'demofs -o ro,'                "$items"                                'demofs -o ro,'
     'demofs -o ro,ca'              "$d_cache|$d_size"                      'demofs -o ro,cache'
@@ -129,6 +130,12 @@ cases=(
     'demofs -o uid=0,root=s'       'srv\,old/|srv/'                        'demofs -o uid=0,root=srv'
     'demofs -o ro m'               'mnt/'                                  'demofs -o ro mnt/'
     'demofs -- -'                  '-odd/'                                 'demofs -- -odd/'
+    'demofs \['                    '[ab]/'                                 'demofs \[ab\]/'
+    "demofs '[a"                   '[ab]/'                                 "demofs '[ab]/"
+    'demofs "[a'                   '[ab]/'                                 'demofs "[ab]/'
+    'demofs --root=\[a'            '[ab]/'                                 'demofs --root=\[ab\]/'
+    'demofs -o root=\['            '[ab]/'                                 'demofs -o root=\[ab\]/'
+    'demofs ['                     ''                                      'demofs ['
     "demofs -o 'name=a\\,b,"       "$items"                                "demofs -o 'name=a\\,b,"
     "demofs -o 'name=a\\,b,ca"     "$d_cache|$d_size"                      "demofs -o 'name=a\\,b,cache"
     'demofs -o name=a\\,b,ca'      "$d_cache|$d_size"                      'demofs -o name=a\\,b,cache'

@@ -79,11 +79,14 @@ VANTOK_EXPORT const struct vantok_opt_doc *vantok_cmdline_docs(void);
  * and false after '=', directories for a DIR arg and for the mount point,
  * files for a FILE arg; zsh and fish show each entry's description on one
  * line, cut to 57 bytes and "..." when longer than 60. Every text of the
- * docs is quoted for the shell, never run. An unknown shell logs "fuse: no
- * completion for shell 'X'", a `prog` that is not [A-Za-z0-9_.+-]+ logs
- * "fuse: cannot complete a program named 'X'"; both return -1 and write
- * nothing. Returns 0, or -1 when `out` is NULL or could not be written,
- * as vantok_opt_help does. Nothing is allocated. */
+ * docs is quoted for the shell, never run; bash quotes file names itself.
+ * An unknown shell logs "fuse: no completion for shell 'X'", a `prog` that
+ * is not [A-Za-z0-9_][A-Za-z0-9_.+-]* "fuse: cannot write completion for
+ * 'X': not a program name", and a shown form whose name or arg holds a
+ * blank or a control byte (but the one blank of "-x " and "-x %s") "fuse:
+ * cannot complete 'TEXT': it holds a blank or a control byte"; each
+ * returns -1 and writes nothing. Returns 0, or -1 when `out` is NULL or
+ * could not be written, as vantok_opt_help does. Nothing is allocated. */
 VANTOK_EXPORT int vantok_opt_completion(FILE *out, const char *shell, const char *prog,
                                         const struct vantok_help_block *blocks);
 

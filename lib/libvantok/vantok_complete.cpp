@@ -9,6 +9,7 @@
 #include "vantok_complete_scripts.h"
 #include "vantok_doc_entries.h"
 #include "vantok_doc_form.h"
+#include "vantok_escape.h"
 
 #include <cstdio>
 #include <cstring>
@@ -275,17 +276,40 @@ void put_script(FILE *out, shell sh, const char *prog, const vantok_help_block *
     }
 }
 
-// [A-Za-z0-9_.+-]+: a name that each shell takes as one word as it
-// stands, and a file name.
+// [A-Za-z0-9_][A-Za-z0-9_.+-]*: a name that each shell takes as one
+// word as it stands, and a file name. A name may not start like an
+// option: `complete -F fn -r` would remove every completion of bash's,
+// and zsh's "#compdef -default-" would take over every command's.
 bool completable(const char *prog) {
-    if (!prog || !*prog) return false;
-    for (const char *p = prog; *p; p++) {
-        char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '.' || c == '+' || c == '-';
-        if (!ok) return false;
-    }
+    auto word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    if (!prog || !word(*prog)) return false;
+    for (const char *p = prog + 1; *p; p++)
+        if (!word(*p) && *p != '.' && *p != '+' && *p != '-') return false;
     return true;
+}
+
+bool blank_or_control(char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == 0x7f;
+}
+
+// The first text of the shown docs that no script can offer as a word: a
+// form's name or fixed text, or its arg, holding a blank or a control
+// byte. The one blank of a "-x " or "-x %..." form is its own.
+const char *uncompletable(const vantok_help_block *blocks) {
+    const char *bad = nullptr;
+    each_form(blocks, [&](const form &fm, const char *) {
+        if (bad) return;
+        string_view stem = fm.stem;
+        for (char c : stem)
+            if (blank_or_control(c)) bad = stem.data();
+        if (!bad && fm.doc_arg)
+            for (const char *p = fm.doc_arg; *p; p++)
+                if (blank_or_control(*p)) bad = fm.doc_arg;
+    });
+    return bad;
 }
 
 } // namespace
@@ -305,11 +329,19 @@ extern "C" int vantok_opt_completion(FILE *out, const char *shell_name, const ch
         return -1;
     }
     if (!completable(prog)) {
-        fuse_log(FUSE_LOG_ERR, "fuse: cannot complete a program named '%s'\n", prog ? prog : "");
+        vantok_impl::shown name(prog ? prog : "");
+        fuse_log(FUSE_LOG_ERR, "fuse: cannot write completion for '%.*s': not a program name\n",
+                 name.n, name.p);
+        return -1;
+    }
+    const vantok_help_block none = {nullptr, nullptr};
+    if (const char *bad = uncompletable(blocks ? blocks : &none)) {
+        vantok_impl::shown text(bad);
+        fuse_log(FUSE_LOG_ERR, "fuse: cannot complete '%.*s': it holds a blank or a control byte\n",
+                 text.n, text.p);
         return -1;
     }
     if (!out) return -1;
-    const vantok_help_block none = {nullptr, nullptr};
     put_script(out, sh, prog, blocks ? blocks : &none);
     return vantok_impl::finish(out);
 }

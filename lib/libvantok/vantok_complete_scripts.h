@@ -29,8 +29,11 @@ inline constexpr char bash_script[] =
     # and backslashes removed; the last one is the word being completed.
     local line=${COMP_LINE:0:COMP_POINT} word= quote= c
     local -a words=()
-    local -i i=0 started=0
+    # Readline's own word, $2, is the end of the line; `pre` is how much
+    # of the last word, as the program gets it, comes before it.
+    local -i i=0 started=0 start=${#line}-${#2} pre=-1
     while ((i < ${#line})); do
+        ((i == start)) && pre=${#word}
         c=${line:i:1}
         if [[ $quote == "'" ]]; then
             if [[ $c == "'" ]]; then quote=; else word+=$c; fi
@@ -58,6 +61,7 @@ inline constexpr char bash_script[] =
         fi
         ((i++))
     done
+    ((pre < 0)) && pre=${#word}
 
     # What the word is: the list after -o, the value of the option before
     # it, an option, or the mount point (so is every word after --).
@@ -117,6 +121,7 @@ inline constexpr char bash_script[] =
     # Pairs: a whole word as the program gets it, and 1 when no space may
     # follow it.
     local -a cands=() found
+    local -i files=0
     case $what in
     list)
         for ((j = 0; j < ${#items[@]}; j += 2)); do
@@ -148,6 +153,7 @@ inline constexpr char bash_script[] =
                 fi
                 cands+=("$head$c" "$v")
             done
+            files=1
             ;;
         b) cands=("${head}true" '' "${head}false" '') ;;
         c\ *)
@@ -162,11 +168,25 @@ inline constexpr char bash_script[] =
     # Only what starts with the word is offered. The shell keeps what was
     # typed from the word's last break ($2) and is handed the rest, quoted
     # as the word is: in '', in "", or with backslashes.
+    # Files are handed over unquoted, as readline's word holds them, and
+    # readline quotes them as it quotes its own file names: a common start
+    # of several is then never cut inside a quoted character ("a\" of
+    # "a\ b" and "a\(b").
     COMPREPLY=()
     local rest nospace=
+    ((files)) && compopt -o filenames 2>/dev/null
     for ((j = 0; j < ${#cands[@]}; j += 2)); do
         c=${cands[j]}
         [[ $c == "$cur"* ]] || continue
+        if ((files)); then
+            # A directory that readline can find by the word it completes
+            # gets its '/' from readline, after any closing quote.
+            c=${c:pre}
+            [[ $c == */ && -d ${c%/} ]] && c=${c%/}
+            COMPREPLY+=("$c")
+            nospace=${cands[j + 1]}
+            continue
+        fi
         rest=${c:${#cur}}
         if [[ -n $rest ]]; then
             case $quote in
@@ -209,6 +229,9 @@ local -a opts items
 # for any other value.
 local -a takes values
 @DATA@
+# Nothing but a command's arguments: an unquoted '[' starts a subscript,
+# where zsh hands over no words.
+((CURRENT > 1)) || return 1
 # The word up to the cursor as the program will get it: zsh hands it
 # over as typed, less an opening quote.
 local cur what=mount kind= head= v c
