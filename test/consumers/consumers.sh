@@ -37,8 +37,8 @@ stage)
         [ -e "$stage$f" ] || fail "not installed: $f"
     done
     # `man NAME` finds a page for every function the library exports.
-    for f in $(nm -D --defined-only "$VANTOK_BUILD"/lib/libvantok/libvantok.so 2>/dev/null |
-        awk '{print $3}'); do
+    for f in $(nm -D --defined-only --without-symbol-versions "$VANTOK_BUILD"/lib/libvantok/libvantok.so \
+        2>/dev/null | awk '$2 == "T" {print $3}'); do
         [ -f "$stage$VANTOK_MANDIR/man3/$f.3" ] || fail "no manual page installed for $f"
         if command -v man >/dev/null; then
             man -M "$stage$VANTOK_MANDIR" -w "$f" >/dev/null 2>&1 || fail "man does not find $f"
@@ -206,17 +206,57 @@ EOF
 exports)
     so=$VANTOK_BUILD/lib/libvantok/libvantok.so
     [ -e "$so" ] || { echo "static build: no shared library to check"; exit 77; }
-    readelf -d "$so" | grep -q "Library soname: \[libvantok.so.[0-9]*\]" || fail "no SONAME"
-    symbols=$(nm -D --defined-only "$so" | awk '{print $3}' | sort)
-    expected=$(printf '%s\n' fuse_cmdline_help fuse_log fuse_lowlevel_version fuse_opt_add_arg \
-        fuse_opt_add_opt fuse_opt_add_opt_escaped fuse_opt_free_args fuse_opt_insert_arg \
-        fuse_opt_match fuse_opt_parse fuse_parse_cmdline fuse_pkgversion fuse_set_log_func \
-        fuse_version vantok_cmdline_docs vantok_opt_check_args vantok_opt_check_args_with_docs \
-        vantok_opt_check_docs vantok_opt_completion vantok_opt_help vantok_opt_help_blocks \
-        vantok_opt_mdoc vantok_opt_read_files vantok_opt_rename)
-    [ "$symbols" = "$expected" ] || fail "exported symbols differ:
+    # The build tree's library alone: no staged copy, and a folder of its
+    # own beside the one that "stage" makes anew.
+    VANTOK_WORK=$VANTOK_WORK-exports
+    rm -rf "$VANTOK_WORK" && mkdir -p "$VANTOK_WORK"
+    readelf -d "$so" | grep "Library soname: \[libvantok.so.[0-9]*\]" >/dev/null || fail "no SONAME"
+    # Every function that a public header declares VANTOK_EXPORT, each at
+    # the node that the version script gives it, and nothing else: no
+    # symbol of the C++ inside, none unversioned.
+    src=$VANTOK_SOURCE/lib/libvantok
+    map=$src/libvantok.map
+    declared=$(sed -n 's/^VANTOK_EXPORT .*[ *]\(\(fuse\|vantok\)_[A-Za-z0-9_]*\)(.*/\1/p' \
+        "$src"/{fuse.h,fuse_opt.h,fuse_lowlevel.h,fuse_common.h,fuse_log.h,vantok.h} | sort)
+    [ "$(echo "$declared" | wc -l)" -ge 30 ] || fail "too few exports found in the headers: $declared"
+    nodes=$(awk '/^VANTOK_[0-9.]+ \{$/ {print $1}' "$map")
+    expected=$(for name in $declared; do
+        node=$(awk -v name="$name" '/^VANTOK_[0-9.]+ \{$/ {node = $1} $1 == name ";" {print node}' "$map")
+        echo "$name@@${node:-NO-NODE-IN-libvantok.map}"
+    done | sort)
+    # readelf's columns: Num: Value Size Type Bind Vis Ndx Name.
+    dynsyms=$(readelf --dyn-syms -W "$so" | awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" {print $4, $5, $7, $8}')
+    symbols=$(echo "$dynsyms" | awk '$3 != "ABS" {print $4}' | sort)
+    [ "$symbols" = "$expected" ] || fail "exports and their nodes differ from the headers' and libvantok.map's (< wanted, > built):
 $(diff <(echo "$expected") <(echo "$symbols"))"
-    echo "exports: only the fuse_ and vantok_ interface, SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
+    echo "$dynsyms" | awk '$3 != "ABS" && ($1 != "FUNC" || $2 != "GLOBAL") {bad = 1; print} END {exit bad}' ||
+        fail "an export that is no global function"
+    # The nodes themselves, as the loader will ask for them: each one
+    # defined, and each after the first one inheriting the node before.
+    [ "$(echo "$dynsyms" | awk '$3 == "ABS" {print $4}' | sort)" = "$(echo "$nodes" | sort)" ] ||
+        fail "version nodes differ: built $(echo "$dynsyms" | awk '$3 == "ABS" {print $4}' | xargs), script $(echo "$nodes" | xargs)"
+    chain=$(readelf -V -W "$so" | awk '/Version definition section/ {on = 1} /Version needs section/ {on = 0}
+        on && /Name: VANTOK_/ {name = $NF} on && /Parent 1: VANTOK_/ {print name "<" $NF}' | xargs)
+    want=$(echo "$nodes" | awk 'NR > 1 {printf "%s%s<%s", sep, $1, last; sep = " "} {last = $1}')
+    [ "$chain" = "$want" ] || fail "the nodes' inheritance is \"$chain\", not \"$want\""
+    # What the nodes are for: a program that needs a newer node than the
+    # library it loads has stops at once, and the loader names the node.
+    # The older library here has only the first node, the program needs
+    # fuse_pkgversion of VANTOK_0.2.
+    mkdir -p "$VANTOK_WORK"/old
+    printf 'int fuse_opt_parse(void) { return -1; }\n' >"$VANTOK_WORK"/old/old.c
+    printf 'VANTOK_0.1 { global: fuse_opt_parse; local: *; };\n' >"$VANTOK_WORK"/old/old.map
+    cc -shared -fPIC -o "$VANTOK_WORK"/old/libvantok.so.0 -Wl,-soname,libvantok.so.0 \
+        -Wl,--version-script="$VANTOK_WORK"/old/old.map "$VANTOK_WORK"/old/old.c
+    version_client
+    cc -std=c99 -I"$src" "$VANTOK_WORK"/version.c -L"$(dirname "$so")" -lvantok -o "$VANTOK_WORK"/version
+    LD_LIBRARY_PATH=$(dirname "$so") "$VANTOK_WORK"/version >/dev/null || fail "the client does not run"
+    if LD_LIBRARY_PATH=$VANTOK_WORK/old "$VANTOK_WORK"/version >"$VANTOK_WORK"/old/out 2>&1; then
+        fail "a client that needs VANTOK_0.2 ran on a library of VANTOK_0.1 alone"
+    fi
+    grep -q "version \`VANTOK_0.2' not found" "$VANTOK_WORK"/old/out ||
+        fail "the loader did not name the missing node: $(cat "$VANTOK_WORK"/old/out)"
+    echo "exports: $(echo "$symbols" | wc -l) functions, each at its node ($(echo "$nodes" | xargs)), SONAME $(readelf -d "$so" | sed -n 's/.*soname: \[\(.*\)\]/\1/p')"
     ;;
 install-only)
     # Installing needs a compiler and CMake alone: the install preset looks
@@ -237,6 +277,50 @@ install-only)
     [ ! -e "$dir/build/test" ] || fail "the install preset built the tests"
     [ ! -e "$dir/build/example" ] || fail "the install preset built the example"
     echo "install-only: configured, built and installed without the test libraries"
+    ;;
+system)
+    # The copy that the Debian packages installed, found as a program
+    # finds it, with no prefix and no path given: by pkg-config, by
+    # find_package, by the loader and by man. Not a CTest step: CI runs it
+    # between installing the packages and removing them.
+    rm -rf "$VANTOK_WORK" && mkdir -p "$VANTOK_WORK"
+    unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR CMAKE_PREFIX_PATH LD_LIBRARY_PATH
+    pkg-config --exists vantok || fail "pkg-config finds no vantok"
+    libdir=$(realpath -m "$(pkg-config --variable=libdir vantok)")
+    case $libdir in /usr/lib/*) ;; *) fail "vantok.pc's libdir is $libdir, not the system's" ;; esac
+    dpkg -S "$libdir"/libvantok.so.0 >/dev/null || fail "no package holds $libdir/libvantok.so.0"
+    [ "$(pkg-config --modversion vantok)" = "$VANTOK_VERSION" ] ||
+        fail "the installed vantok is $(pkg-config --modversion vantok), not $VANTOK_VERSION"
+    flags=$(pkg-config --cflags --libs vantok)
+    echo "pkg-config: $flags"
+    version_client
+    for client in "$VANTOK_WORK"/version.c "$VANTOK_SOURCE"/test/{c_api,c_opt,c_daemon,c_check}_test.c \
+        "$VANTOK_SOURCE"/test/consumers/fuse3_client.c; do
+        name=$(basename "$client" .c)
+        # shellcheck disable=SC2086
+        cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$client" $flags -o "$VANTOK_WORK/$name"
+        out=$("$VANTOK_WORK/$name" 2>&1) || fail "$name, built with pkg-config, fails: $out"
+    done
+    [ "$("$VANTOK_WORK"/version)" = "$VANTOK_VERSION" ] || fail "the installed library is not $VANTOK_VERSION"
+    loaded=$(ldd "$VANTOK_WORK"/version | awk '$1 == "libvantok.so.0" {print $3}')
+    [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir"/libvantok.so.0)" ] ||
+        fail "the loader does not find the installed library: $(ldd "$VANTOK_WORK"/version)"
+    cmake -S "$VANTOK_SOURCE"/test/consumers/find_package -B "$VANTOK_WORK"/find_package >/dev/null
+    found=$(sed -n 's/^vantok_DIR:PATH=//p' "$VANTOK_WORK"/find_package/CMakeCache.txt)
+    [ "$(realpath -m "$found")" = "$libdir/cmake/vantok" ] ||
+        fail "find_package found vantok in ${found:-no place}, not in $libdir/cmake/vantok"
+    cmake --build "$VANTOK_WORK"/find_package >/dev/null
+    for client in client fuse3_c fuse3_cxx; do
+        "$VANTOK_WORK"/find_package/$client >/dev/null || fail "$client, built with find_package, fails"
+    done
+    grep -q '^\.It Fl o Cm' "$VANTOK_WORK"/find_package/demo_options.mdoc ||
+        fail "the installed vantok_add_mdoc_fragment wrote no option list"
+    [ -s "$VANTOK_WORK"/find_package/completion/demofs ] ||
+        fail "the installed vantok_add_completion wrote no bash script"
+    for page in fuse_opt_parse vantok_opt_help vantok-options; do
+        case $(man -w "$page") in /usr/share/man/man[37]/"$page".[37].gz) ;; *) fail "man does not find $page" ;; esac
+    done
+    echo "system: the installed vantok $VANTOK_VERSION, found by pkg-config, find_package, the loader and man"
     ;;
 *)
     fail "unknown step $step"
