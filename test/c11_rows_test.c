@@ -37,6 +37,12 @@ static const struct fuse_opt sync_opts[] = {
 _Static_assert(sizeof(sync_opts) / sizeof(sync_opts[0]) == 13, "one row per line");
 _Static_assert(VANTOK_KIND_CODE_choice != 0, "a kind row's value is its kind's code");
 
+/* A row made for one kind whose template ends in another: C cannot see
+ * into the template, so the parser refuses the table when it reads it. */
+static const struct fuse_opt mismatched_opts[] = {
+    VANTOK_OPT_KIND(struct sync_cfg, "quiet=%{int}", bool, quiet),
+    FUSE_OPT_END};
+
 int main(void) {
     char *argv[] = {"syncfs",     "-o",         "interval=30,batch=64,ro,buffer=1M,mode=pull,token=s3cr\\,et",
                     "-R",         "host:/data", "--limit=-1",
@@ -50,6 +56,15 @@ int main(void) {
              cfg.timeout == 90 && cfg.token && strcmp(cfg.token, "s3cr,et") == 0 &&
              args.argc == 3 &&
              strcmp(args.argv[1], "-oro") == 0 && strcmp(args.argv[2], "/mnt/sync") == 0;
+    {
+        char *none[] = {"syncfs", "-o", "quiet=1", NULL};
+        struct fuse_args bad = FUSE_ARGS_INIT(3, none);
+        struct sync_cfg other = {0, NULL, 0, 0, 0, 0, 0, 0, NULL};
+        if (fuse_opt_parse(&bad, &other, mismatched_opts, NULL) != -1 || other.quiet != 0) {
+            fprintf(stderr, "FAIL: a bool row whose template ends in %%{int} was read\n");
+            ok = 0;
+        }
+    }
     free(cfg.remote);
     free(cfg.token);
     fuse_opt_free_args(&args);

@@ -182,6 +182,8 @@ TEST(CheckedRows, ParserAcceptsExactlyTheKindsTheChecksAccept) {
         "-k %{secret}",
         "v=%{secret:1..2}",
         "v=%{secret}x",
+        "sse=%{AES256|aws:kms}",
+        "v=%{int:1..2|3}", // a '|' makes it a choice, of "int:1..2" and "3"
     };
     int accepted = 0;
     for (const char *templ : templs) {
@@ -196,7 +198,7 @@ TEST(CheckedRows, ParserAcceptsExactlyTheKindsTheChecksAccept) {
         accepted += rc == 0;
         fuse_opt_free_args(&in.args);
     }
-    EXPECT_EQ(accepted, 12);
+    EXPECT_EQ(accepted, 14);
 }
 
 } // namespace

@@ -16,8 +16,16 @@ for f in $exported; do
 done
 
 # `man NAME` works for the public macros too.
-macros=$(sed -n -E 's/^#define (FUSE_[A-Z_]+|VANTOK_OPT[A-Z_]*|VANTOK_MOUNT_OPTIONS|VANTOK_CONVERSIONS|VANTOK_KINDS)\b.*/\1/p' \
-    "$src"/lib/libvantok/*.h | sort -u)
+# The public ones: FUSE_*, and VANTOK_* but the header guards and the
+# headers' own helpers (VANTOK_EXPORT, VANTOK_CHECK_*, VANTOK_CONV_TYPE_*,
+# VANTOK_KIND_TYPE_* and VANTOK_KIND_CODE_*, documented with the lists
+# they belong to); and the names of the public enums.
+public="fuse.h fuse_common.h fuse_log.h fuse_lowlevel.h fuse_opt.h vantok.h"
+macros=$( (cd "$src"/lib/libvantok && sed -n -E 's/^#define ((FUSE|VANTOK)_[A-Z0-9_]+)\b.*/\1/p' $public |
+    grep -v -E '^(VANTOK_(EXPORT|CHECK_|CONV_TYPE_|KIND_TYPE_|KIND_CODE_|FIELD_|STRINGIFY|TYPE_NAME)|VANTOK_[A-Z_]*_H$|VANTOK_H$|FUSE_USE_VERSION)'
+    sed -n -E 's/^enum \{ *((VANTOK|FUSE)_[A-Z_]+)( = [0-9]+)?,.*/\1/p; s/^ +((VANTOK|FUSE)_[A-Z_]+)( = -?[0-9]+)?,?$/\1/p' \
+        vantok.h fuse_opt.h fuse_log.h
+    grep -o -E '\b(VANTOK_RULE_[A-Z]+|VANTOK_DUMP_[A-Z]+)\b' vantok.h) | sort -u)
 for m in $macros; do
     [ -f "$man/man3/$m.3" ] || fail "the macro $m has no manual page man3/$m.3"
 done

@@ -85,7 +85,7 @@
  *               number of seconds is stored: "250ms" 0.25, "1.5h" 5400.
  *   %{NAME|NAME|...}  int: exactly one of the names, with its case; its
  *               index, from 0, is stored. Two or more names, each of
- *               [A-Za-z0-9_.-]+, none given twice.
+ *               [A-Za-z0-9_.:-]+, none given twice ("aws:kms" is a name).
  *   %{int}      int, as %d reads it.
  *   %{secret}   char *: stored exactly as %s stores it, with the same
  *               ownership; no message of vantok's quotes its value, and
@@ -339,15 +339,21 @@ VANTOK_EXPORT void fuse_opt_free_args(struct fuse_args *args);
  *                                              size bool seconds int choice
  *                                              secret
  * for example VANTOK_OPT(struct cfg, "uid=%u", uid) or, in C,
- * VANTOK_OPT_CONV(struct cfg, "uid=", u, uid). A field matches when its
+ * VANTOK_OPT_CONV(struct cfg, "uid=", u, uid). In C99, and in C++11 and
+ * C++14, VANTOK_OPT_CONV, VANTOK_OPT_SET and VANTOK_OPT_KIND make the same
+ * rows but check nothing, so that one table builds in every language;
+ * VANTOK_OPT needs C++17. Each has a _BOTH form (below) that makes the
+ * whole option and the item of one entry. A field matches when its
  * type is exactly the one listed above: %u wants unsigned int, %s char *
  * (not a const char * nor an array); a kind wants its type above
  * (%{size} uint64_t, %{seconds} double, %{secret} char *, the others
  * int). VANTOK_OPT takes a
  * kind's template too, in C++17, and refuses one with a fault. In C,
- * VANTOK_OPT_SET and VANTOK_OPT_KIND cannot see into their templates: the
- * parser refuses a '%' in the one, and a kind other than `kind` in the
- * other (VANTOK_OPT_KIND puts its code into `value`), at run time. */
+ * VANTOK_OPT_SET and VANTOK_OPT_KIND cannot see into their templates: a
+ * '%' in a VANTOK_OPT_SET row makes it a row with a conversion, whose
+ * `value` is not used, and the parser refuses a kind other than `kind`
+ * in a VANTOK_OPT_KIND row (which puts its code into `value`), at run
+ * time. */
 #if defined(__cplusplus) && __cplusplus >= 201703L
 #include <stdint.h>
 
@@ -518,7 +524,7 @@ constexpr seconds_read read_seconds(const char *p, const char *e) {
 
 constexpr bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' ||
-           c == '.' || c == '-';
+           c == '.' || c == '-' || c == ':';
 }
 
 /* What is wrong with a kind, for the "invalid option template" message. */
@@ -574,10 +580,15 @@ constexpr kind_spec read_kind(const char *d) {
     k.body_end = e;
     if (!*e) return kind_error(k, kind_fault::unknown_kind, b, e);
     k.end = e + 1;
+    // A '|' makes the braces a choice, whose names may hold a ':'
+    // ("aws:kms"); else a ':' starts a kind's bounds.
+    bool choice = false;
+    for (const char *c = b; c < e && !choice; c++)
+        choice = *c == '|';
     const char *colon = b;
-    while (colon < e && *colon != ':')
+    while (!choice && colon < e && *colon != ':')
         colon++;
-    if (colon < e) {
+    if (!choice && colon < e) {
         int code = span_is(b, colon, "int")       ? VANTOK_KIND_CODE_int
                    : span_is(b, colon, "size")    ? VANTOK_KIND_CODE_size
                    : span_is(b, colon, "seconds") ? VANTOK_KIND_CODE_seconds
@@ -767,6 +778,32 @@ template <typename T> constexpr bool fits(const char *directive) {
              "vantok: '" templ "' stores an int, but field '" #field "' is not an int"),           \
      value}
 /* clang-format on */
+#else
+/* C99, and C++ before C++17: the same rows, with no check of the field's
+ * type. */
+/* clang-format off */
+#define VANTOK_OPT_CONV(type, text, conv, field) {text "%" #conv, (int)offsetof(type, field), 0}
+#define VANTOK_OPT_KIND(type, templ, kind, field)                                                  \
+    {templ, (int)offsetof(type, field), VANTOK_KIND_CODE_##kind}
+#define VANTOK_OPT_SET(type, templ, field, value) {templ, (int)offsetof(type, field), value}
+/* clang-format on */
 #endif
+
+/* Both spellings of an option from one row: the "-o" item, and the whole
+ * option that is "--" and the item's text ("port=%u" and "--port=%u"),
+ * each checked as the single form is. The whole option comes first, so a
+ * table reads as its help does. */
+/* clang-format off */
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define VANTOK_OPT_BOTH(type, templ, field)                                                        \
+    VANTOK_OPT(type, "--" templ, field), VANTOK_OPT(type, templ, field)
+#endif
+#define VANTOK_OPT_CONV_BOTH(type, text, conv, field)                                              \
+    VANTOK_OPT_CONV(type, "--" text, conv, field), VANTOK_OPT_CONV(type, text, conv, field)
+#define VANTOK_OPT_SET_BOTH(type, templ, field, value)                                             \
+    VANTOK_OPT_SET(type, "--" templ, field, value), VANTOK_OPT_SET(type, templ, field, value)
+#define VANTOK_OPT_KIND_BOTH(type, templ, kind, field)                                             \
+    VANTOK_OPT_KIND(type, "--" templ, kind, field), VANTOK_OPT_KIND(type, templ, kind, field)
+/* clang-format on */
 
 #endif

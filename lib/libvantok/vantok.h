@@ -13,6 +13,7 @@
 #include <stdio.h>
 
 #include "fuse_log.h"
+#include "fuse_lowlevel.h"
 #include "fuse_opt.h"
 
 #ifdef __cplusplus
@@ -33,6 +34,9 @@ struct vantok_opt_doc {
 
 /* clang-format off */
 #define VANTOK_OPT_DOC_END {NULL, NULL, NULL}
+/* The docs of an entry made with a _BOTH row macro: the whole option,
+ * then the item, which joins it; the help shows "--port=N, -o port=N". */
+#define VANTOK_OPT_DOC_BOTH(templ, arg, help) {"--" templ, arg, help}, {templ, NULL, NULL}
 /* clang-format on */
 
 /* Writes `heading` (unless NULL) as a line, then one entry per documented
@@ -206,8 +210,12 @@ struct vantok_record {
  * is the entry's first, in `data`: call them before the parse. A key row,
  * a flag row, a value with no text and a %{secret} show no default. In
  * mdoc, a block with a heading starts with ".Ss" and the heading without
- * its final ':'. Return 0, or -1 when `out` is NULL or could not be
- * written, or on an allocation failure. NULL `records` is an empty list. */
+ * its final ':'. Every default is made in memory first, so an allocation
+ * failure writes nothing; a default is kept whole on one line, its runs
+ * of blanks written as one space; in mdoc a record with no entry to show
+ * writes nothing, heading included. Return 0, or -1 when `out` is NULL or
+ * could not be written, or on an allocation failure. NULL `records` is an
+ * empty list. */
 VANTOK_EXPORT int vantok_opt_help_records(FILE *out, const struct vantok_record *records);
 VANTOK_EXPORT int vantok_opt_mdoc_records(FILE *out, const struct vantok_record *records);
 
@@ -235,6 +243,143 @@ enum { VANTOK_DUMP_LINES = 1, VANTOK_DUMP_OPTS = 2, VANTOK_DUMP_JSON = 3 };
 VANTOK_EXPORT int vantok_opt_dump(FILE *out, int format, const struct vantok_record *records,
                                   const void *const *defaults, unsigned flags);
 
+/* A rule between options: `templ` must be given (VANTOK_RULE_REQUIRED);
+ * `templ` and `other` cannot both be given (VANTOK_RULE_EXCLUSIVE);
+ * `templ` given needs `other` given (VANTOK_RULE_REQUIRES). A list ends
+ * with a rule whose `kind` is 0. */
+enum { VANTOK_RULE_REQUIRED = 1, VANTOK_RULE_EXCLUSIVE, VANTOK_RULE_REQUIRES };
+struct vantok_opt_rule {
+    int kind;
+    const char *templ;
+    const char *other;
+};
+
+/* Judges `rules` over `args`. A template is given when an option or "-o"
+ * item of `args` before "--" matches it as the parser matches a template,
+ * whatever its value; a default never counts. A template with a fixed
+ * value and no '%', such as "sse=kms", is given when the last value
+ * written for its option ("sse=") is that value. Logs one message per
+ * broken rule, in rule order, at FUSE_LOG_ERR: "fuse: option '-o
+ * endpoint' is required", "fuse: options '-o password' and '-o
+ * password_file' cannot be given together", "fuse: option '-o sse_key'
+ * needs '-o sse=kms'", each template named by its text before its
+ * conversion (after "-o " for an item), never by a value of the user's.
+ * Returns 0 when every rule holds, else -1; NULL `rules` is an empty
+ * list. `args` and `rules` are only read; nothing allocated outlives the
+ * call. */
+VANTOK_EXPORT int vantok_opt_check_rules(const struct fuse_args *args,
+                                         const struct vantok_opt_rule *rules);
+
+/* An option from the environment: the variable `var`, and the template
+ * `templ` that its value fills, as a table's template does. A list ends
+ * with a row whose `var` is NULL. */
+struct vantok_opt_env {
+    const char *var;
+    const char *templ;
+};
+
+/* Puts, right after the program name and so before everything of the
+ * command line, which then wins by position, the arguments that each
+ * variable of `env` makes that is set and not empty, in the list's order:
+ * MYFS_UID=1000 with "uid=%u" gives "-ouid=1000" (the value escaped as
+ * fuse_opt_add_opt_escaped escapes it), with "--port=%u" "--port=1000",
+ * with "-p %u" the two arguments "-p" and "1000". A template with no '%'
+ * is given when the variable holds a true boolean, as %{bool} reads one,
+ * and left out for a false one; any other value logs "fuse: VAR: invalid
+ * value: not a boolean". Only that is judged here: the stages judge every
+ * other value. Returns 0 and replaces `args` with a new malloc'd list
+ * (releasing the old one if the library allocated it), or -1, after a
+ * message for each bad variable, with `args` as given and nothing left
+ * allocated. NULL `env` is an empty list. */
+VANTOK_EXPORT int vantok_opt_read_env(struct fuse_args *args, const struct vantok_opt_env *env);
+
+/* Checks the lists that name templates of `tables` (a NULL-ended list of
+ * tables) against them: a rename's `to`, each template of a rule and each
+ * environment variable's template must be in the table, that is exactly a
+ * row's template, a template of `pass` or one of fuse_parse_cmdline's
+ * own options, or, for a template with no '%', a text that a row matches
+ * as fuse_opt_match matches it ("sse=kms" fits a row "sse=%{none|kms}");
+ * and a rename's `from` must not be a row's template. Logs one message
+ * per fault: "fuse: rename to 'T' names no option of the table", "fuse:
+ * 'T' is renamed but still in the table", "fuse: rule names 'T', which is
+ * not in the table", "fuse: environment variable 'VAR' names 'T', which
+ * is not in the table". Returns 0, or -1 after them; NULL is an empty
+ * list for all but `tables`. Nothing is allocated. C++17:
+ * vantok::lists_match below is the same check at compile time. */
+VANTOK_EXPORT int vantok_opt_check_lists(const struct fuse_opt *const *tables,
+                                         const char *const *pass,
+                                         const struct vantok_opt_rename *renames,
+                                         const struct vantok_opt_rule *rules,
+                                         const struct vantok_opt_env *env);
+
+/* One stage of a program's start-up: its block of the help (`heading`,
+ * such as "myfs options:"), its table and docs, the record it fills,
+ * which holds the defaults until the call, and its processor (may be
+ * NULL). A stage whose `opts` is NULL is a block of docs only, parsed by
+ * no stage. A list ends with an entry whose `opts` and `docs` are both
+ * NULL. */
+struct vantok_stage {
+    const char *heading;
+    const struct fuse_opt *opts;
+    const struct vantok_opt_doc *docs;
+    void *data;
+    fuse_opt_proc_t proc;
+};
+
+/* vantok_program's flags: the first non-option is the source, such as
+ * "host:/export", and the second the mount point. */
+#define VANTOK_START_SOURCE 1u
+
+/* A program described once: what vantok_start runs, and what
+ * vantok_program_help, vantok_program_mdoc and vantok_program_completion
+ * write. `size` is sizeof (struct vantok_program), so that the record can
+ * grow: later fields are appended after `flags`, and a program built with
+ * a smaller one reads them as 0 or NULL. */
+struct vantok_program {
+    size_t size;
+    const char *name;    /* "myfs"; NULL: the base name of argv[0] */
+    const char *version; /* "1.0" */
+    const char *usage;   /* "[options] <source> <mountpoint>"; NULL: the default */
+    const struct vantok_stage *stages;
+    const char *const *files;                /* vantok_opt_read_files' templates, or NULL */
+    const struct vantok_opt_rename *renames; /* or NULL */
+    const char *const *pass;                 /* the last-stage check's pass list, or NULL */
+    const char *dump;                        /* a template such as "--dump-config", or NULL */
+    unsigned flags;                          /* VANTOK_START_SOURCE */
+    const struct vantok_opt_rule *rules;     /* judged after the files; or NULL */
+    const struct vantok_opt_env *env;        /* read before the files; or NULL */
+    const char *const *arg_files; /* vantok_opt_read_arg_files' templates, or NULL */
+};
+
+/* The whole start-up of a file system, in one call, in this order: the
+ * help or the version when the command line asks for one (before "--");
+ * the files and the renames; each stage's parse, in the order of
+ * `stages`; the last-stage check over every stage's table and docs, with
+ * `pass`; the dump, when `dump` is given; fuse_parse_cmdline; then the
+ * source, with VANTOK_START_SOURCE, and the mount point. A message about
+ * an argument or item from a file starts with its place, "FILE:LINE:".
+ * Returns 0 when the program should mount; 1 when the call has done the
+ * program's work by writing the help, the version or the dump (the one
+ * return that is neither 0 nor -1: the program then exits with status
+ * 0); -1 after a message (status 1). It first clears *opts and sets
+ * *source to NULL; whatever it returns, `args` is a list to release with
+ * fuse_opt_free_args, and opts->mountpoint and *source (malloc'd, never a
+ * pointer into `args`) are the caller's to free. `source` may be NULL
+ * without VANTOK_START_SOURCE. It never changes the log handler. */
+VANTOK_EXPORT int vantok_start(struct fuse_args *args, const struct vantok_program *prog,
+                               struct fuse_cmdline_opts *opts, char **source);
+
+/* Write what vantok_start writes for "--help" (the usage line, a blank
+ * line, every stage's block and the module's, with defaults), the OPTIONS
+ * section's list of a manual page, with a ".Ss" per block as
+ * vantok_opt_mdoc_records writes it, and the completion script for
+ * `shell` (which also offers `dump`). Return 0, or -1 as the writers they
+ * are made of return it. */
+VANTOK_EXPORT int vantok_program_help(FILE *out, const struct vantok_program *prog);
+VANTOK_EXPORT int vantok_program_mdoc(FILE *out, const struct vantok_program *prog);
+VANTOK_EXPORT int vantok_program_completion(FILE *out, const char *shell,
+                                            const struct vantok_program *prog);
+
 /* The standard mount options: what a file system passes on to the mount
  * rather than reading itself, for a `pass` list of vantok_opt_check_args:
  *     static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, NULL};
@@ -248,6 +393,16 @@ VANTOK_EXPORT int vantok_opt_dump(FILE *out, int format, const struct vantok_rec
     "strictatime", "nostrictatime", "lazytime", "nolazytime", "iversion", "noiversion",            \
     "fsname=", "subtype=", "max_read=", "blksize=", "blkdev",                                      \
     "context=", "fscontext=", "defcontext=", "rootcontext="
+
+/* The options of the interface's file-system layer, which a program
+ * hands on to it rather than reading them itself, for a `pass` list:
+ *     static const char *const pass[] = {VANTOK_MOUNT_OPTIONS, VANTOK_FS_OPTIONS, NULL};
+ * Each is a template, matched against "-o" items. */
+#define VANTOK_FS_OPTIONS                                                                          \
+    "uid=", "gid=", "umask=", "kernel_cache", "auto_cache", "entry_timeout=",                      \
+    "negative_timeout=", "attr_timeout=", "ac_attr_timeout=", "noforget", "remember=",             \
+    "use_ino", "readdir_ino", "direct_io", "hard_remove", "nopath", "intr", "intr_signal=",        \
+    "modules="
 
 /* Rows that drop the words mount(8) and fstab hand a file system but that
  * are not mount options, for the end of a table, before FUSE_OPT_END:
@@ -270,6 +425,14 @@ VANTOK_EXPORT int vantok_opt_dump(FILE *out, int format, const struct vantok_rec
     FUSE_OPT_KEY("comment=", FUSE_OPT_KEY_DISCARD),                                                \
     FUSE_OPT_KEY("x-%s", FUSE_OPT_KEY_DISCARD)
 /* clang-format on */
+
+/* Docs of every entry of VANTOK_MOUNT_OPTIONS but "fsname=", which
+ * vantok_cmdline_docs() holds, and of every entry of VANTOK_FS_OPTIONS, in
+ * their order, none hidden: blocks for the help, the manual and
+ * completion of a program that passes them on. Static lists, never to be
+ * freed. */
+VANTOK_EXPORT const struct vantok_opt_doc *vantok_mount_docs(void);
+VANTOK_EXPORT const struct vantok_opt_doc *vantok_fs_docs(void);
 
 #ifdef __cplusplus
 }
@@ -420,6 +583,168 @@ constexpr bool documented(decltype(nullptr), const struct vantok_opt_doc *docs) 
 }
 constexpr bool documented(decltype(nullptr), decltype(nullptr)) {
     return true;
+}
+
+} /* namespace vantok */
+
+namespace vantok_check {
+
+/* fuse_parse_cmdline's own templates, which every list may name; the
+ * library checks this list against its table. */
+inline constexpr const char *module_templates[] = {"-h", "--help", "-V", "--version", "-d",
+                                                   "debug", "-f", "-s", "fsname="};
+
+template <typename T> struct span {
+    const T *p;
+    long n;
+};
+
+/* Lists as the compile-time check takes them: arrays, each ended as the
+ * C call has it, the end not compared with null but known from the
+ * array's size; a missing list is the literal nullptr. */
+struct no_list {
+    template <typename T> constexpr operator span<T>() const {
+        return {nullptr, 0};
+    }
+};
+constexpr no_list view_of(decltype(nullptr)) {
+    return {};
+}
+template <size_t N> constexpr span<const fuse_opt *> view_of(const fuse_opt *const (&t)[N]) {
+    return {t, long(N) - 1};
+}
+template <size_t N> constexpr span<const char *> view_of(const char *const (&t)[N]) {
+    return {t, long(N) - 1};
+}
+template <size_t N>
+constexpr span<struct vantok_opt_rename> view_of(const struct vantok_opt_rename (&t)[N]) {
+    return {t, long(N) - 1};
+}
+template <size_t N>
+constexpr span<struct vantok_opt_rule> view_of(const struct vantok_opt_rule (&t)[N]) {
+    long n = 0;
+    while (n < long(N) && t[n].kind)
+        n++;
+    return {t, n};
+}
+template <size_t N>
+constexpr span<struct vantok_opt_env> view_of(const struct vantok_opt_env (&t)[N]) {
+    return {t, long(N) - 1};
+}
+
+/* Whether the template `row`, read as the parser reads a row, matches the
+ * text `t`, which holds no '%', as fuse_opt_match would match it. */
+constexpr bool row_matches(const char *row, const char *t) {
+    if ((row[0] == '-') != (t[0] == '-')) return false;
+    long text = 0;
+    while (row[text] && row[text] != '%')
+        text++;
+    bool conv = row[text] == '%', spaced = row[0] == '-' && text && row[text - 1] == ' ';
+    long stem = text - (spaced ? 1 : 0);
+    long i = 0;
+    while (i < stem && row[i] == t[i])
+        i++;
+    if (i < stem) {
+        /* A bool's bare NAME of "NAME=%{bool}". */
+        return conv && i + 1 == stem && row[i] == '=' && !t[i] &&
+               kind_code(row) == VANTOK_KIND_CODE_bool;
+    }
+    if (spaced || conv || (stem && row[stem - 1] == '=')) return true;
+    return !t[stem];
+}
+
+enum class list_fault { renamed_to_nothing, still_in_table, rule_names_nothing, env_names_nothing };
+
+template <typename Tables, typename Pass>
+constexpr bool in_table(const Tables &tables, const Pass &pass, const char *t) {
+    bool fixed = conversion(t) == nullptr;
+    for (long k = 0; k < tables.n; k++)
+        for (const fuse_opt *o = tables.p[k]; o->templ; o++)
+            if (equal(o->templ, t) || (fixed && row_matches(o->templ, t))) return true;
+    for (long k = 0; k < pass.n; k++)
+        if (equal(pass.p[k], t) || (fixed && row_matches(pass.p[k], t))) return true;
+    for (const char *m : module_templates)
+        if (equal(m, t)) return true;
+    return false;
+}
+
+/* Hands each fault to `report` with the template it concerns (and the
+ * variable, for the environment's), in list order: renames, rules, then
+ * the environment. Returns how many there were. */
+template <typename Report>
+constexpr int lists(span<const fuse_opt *> tables, span<const char *> pass,
+                    span<struct vantok_opt_rename> renames, span<struct vantok_opt_rule> rules,
+                    span<struct vantok_opt_env> env, Report report) {
+    int faults = 0;
+    for (long i = 0; i < renames.n; i++) {
+        const struct vantok_opt_rename &r = renames.p[i];
+        if (!r.from) continue;
+        if (r.to && !in_table(tables, pass, r.to)) {
+            report(list_fault::renamed_to_nothing, r.to, "");
+            faults++;
+        }
+        bool still = false;
+        for (long k = 0; k < tables.n && !still; k++)
+            for (const fuse_opt *o = tables.p[k]; o->templ && !still; o++)
+                still = equal(o->templ, r.from);
+        if (still) {
+            report(list_fault::still_in_table, r.from, "");
+            faults++;
+        }
+    }
+    for (long i = 0; i < rules.n; i++) {
+        /* A rule without its templates is vantok_opt_check_rules' to
+         * report; only the templates it names are judged here. */
+        const struct vantok_opt_rule &r = rules.p[i];
+        const char *names[2] = {r.templ, r.kind == VANTOK_RULE_REQUIRED ? nullptr : r.other};
+        for (const char *t : names)
+            if (t && !in_table(tables, pass, t)) {
+                report(list_fault::rule_names_nothing, t, "");
+                faults++;
+            }
+    }
+    for (long i = 0; i < env.n; i++)
+        if (env.p[i].templ && !in_table(tables, pass, env.p[i].templ)) {
+            report(list_fault::env_names_nothing, env.p[i].templ, env.p[i].var);
+            faults++;
+        }
+    return faults;
+}
+
+constexpr const char *list_fault_words(list_fault f) {
+    return f == list_fault::renamed_to_nothing ? "is a rename's target that names no option"
+           : f == list_fault::still_in_table   ? "is renamed but still in the table"
+           : f == list_fault::rule_names_nothing
+               ? "is named by a rule but not in the table"
+               : "is named by an environment variable but not in the table";
+}
+
+struct stop_at_list_fault {
+    constexpr void operator()(list_fault f, const char *templ, const char *) const {
+        if (constant_evaluated()) (void)fault(templ, list_fault_words(f));
+    }
+};
+
+} /* namespace vantok_check */
+
+namespace vantok {
+
+/* true when every template that `renames` (their `to`), `rules` and `env`
+ * name is in the table: a row's template of `tables`, a template of
+ * `pass`, one of fuse_parse_cmdline's own, or, with no '%', a text that a
+ * row matches ("sse=kms" of "sse=%{none|aes|kms}"); and no rename's
+ * `from` is still a row's template. Each list is an array, ended as the
+ * C call has it, or nullptr:
+ *     static_assert(vantok::lists_match(myfs_tables, myfs_pass, myfs_renames,
+ *                                       myfs_rules, nullptr));
+ * In a constant expression the first fault stops the compile, and the
+ * compiler's message shows its template and what is wrong. */
+template <typename Tables, typename Pass, typename Renames, typename Rules, typename Env>
+constexpr bool lists_match(const Tables &tables, const Pass &pass, const Renames &renames,
+                           const Rules &rules, const Env &env) {
+    using namespace vantok_check;
+    return vantok_check::lists(view_of(tables), view_of(pass), view_of(renames), view_of(rules),
+                               view_of(env), stop_at_list_fault{}) == 0;
 }
 
 } /* namespace vantok */

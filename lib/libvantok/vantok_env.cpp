@@ -1,0 +1,108 @@
+// vantok_env.cpp - options from the environment, for mounts that fstab
+// starts without a home or a command line of the user's: each variable
+// that is set becomes the arguments its template makes, right after the
+// program name, so that the command line, which follows, wins.
+
+#include "vantok.h"
+#include "vantok_stage.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// 1, 0, or -1 for a value that is no boolean, as %{bool} reads it.
+int read_bool(const char *text) {
+    static const char *const yes[] = {"1", "true", "yes", "on"};
+    static const char *const no[] = {"0", "false", "no", "off"};
+    auto same = [&](const char *word) {
+        const char *t = text;
+        for (; *t && *word; t++, word++)
+            if (lower(*t) != *word) return false;
+        return !*t && !*word;
+    };
+    for (int i = 0; i < 4; i++) {
+        if (same(yes[i])) return 1;
+        if (same(no[i])) return 0;
+    }
+    return -1;
+}
+
+// Appends the arguments that `templ` makes of `value`.
+bool push_args(vantok_impl::new_list &out, const char *templ, const char *value) {
+    const char *pct = std::strchr(templ, '%');
+    size_t before = pct ? size_t(pct - templ) : std::strlen(templ);
+    size_t vlen = pct ? std::strlen(value) : 0;
+    if (templ[0] != '-') {
+        // An item, in an "-o" of its own, its value escaped.
+        auto s = static_cast<char *>(std::malloc(2 + before + 2 * vlen + 1));
+        if (!s) return false;
+        std::memcpy(s, "-o", 2);
+        std::memcpy(s + 2, templ, before);
+        char *end = vantok_impl::escape_item(s + 2 + before, value, vlen);
+        *end = '\0';
+        return out.push(s);
+    }
+    bool spaced = pct && before > 0 && templ[before - 1] == ' ';
+    if (spaced) {
+        auto opt = static_cast<char *>(std::malloc(before));
+        if (!opt) return false;
+        std::memcpy(opt, templ, before - 1);
+        opt[before - 1] = '\0';
+        return out.push(opt) && out.push_copy(value);
+    }
+    auto s = static_cast<char *>(std::malloc(before + vlen + 1));
+    if (!s) return false;
+    std::memcpy(s, templ, before);
+    std::memcpy(s + before, value, vlen);
+    s[before + vlen] = '\0';
+    return out.push(s);
+}
+
+} // namespace
+
+extern "C" int vantok_opt_read_env(fuse_args *args, const vantok_opt_env *env) {
+    if (!args) return -1;
+    for (int i = 0; i < args->argc; i++)
+        if (!args->argv[i]) {
+            vantok_impl::null_argument(i);
+            return -1;
+        }
+    vantok_impl::new_list out;
+    if (!out.start(*args)) {
+        fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
+        return -1;
+    }
+    bool ok = true;
+    for (const vantok_opt_env *e = env; e && e->var; e++) {
+        const char *value = e->templ ? std::getenv(e->var) : nullptr;
+        if (!value || !*value) continue;
+        if (!std::strchr(e->templ, '%')) {
+            int b = read_bool(value);
+            if (b < 0) {
+                // A bool's words are no secret, but the value may be one
+                // typed in the wrong variable: it is not quoted.
+                fuse_log(FUSE_LOG_ERR, "fuse: %s: invalid value: not a boolean\n", e->var);
+                ok = false;
+                continue;
+            }
+            if (!b) continue;
+        }
+        if (!push_args(out, e->templ, value)) {
+            fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
+            return -1;
+        }
+    }
+    if (!ok) return -1;
+    for (int i = 1; i < args->argc; i++)
+        if (!out.push_copy(args->argv[i])) {
+            fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
+            return -1;
+        }
+    out.hand_over(args);
+    return 0;
+}
