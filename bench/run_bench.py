@@ -92,6 +92,14 @@ def targets_table(reps):
                      ratios(dump, "dump_ns", "parse_ns"), "2.0", ""))
         rows.append(("its 100 values, each by `vantok_opt_value_text` / `fuse_opt_parse`",
                      ratios(dump, "value_text_ns", "parse_ns"), "", ""))
+    rules = next((n for n in reps if n.startswith("rules_vs_parse/")), None)
+    if rules:
+        rows.append(("100 rules, `vantok_opt_check_rules` / `fuse_opt_parse` of the same line",
+                     ratios(rules, "rules_ns", "parse_ns"), "1.2", ""))
+    start = next((n for n in reps if n.startswith("start_vs_stages/")), None)
+    if start:
+        rows.append(("the example's start-up, `vantok_start` / its stages one by one",
+                     ratios(start, "start_ns", "stages_ns"), "1.15", ""))
     for kind, label, most in [("size", "`--n=%{size}`", "1.2"),
                               ("choice", "`--n=%{0\\|1\\|2}`", "1.2"),
                               ("choice8", "`--n=%{0\\|1\\|...\\|7}`", ""),
@@ -161,7 +169,7 @@ def table(data):
     values = None   # a floating value against an integer one, side by side
     reps = {}       # a side-by-side benchmark's name -> its counters in each repetition
     for b in data["benchmarks"]:
-        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse|dump_vs_parse)/", b["name"]):
+        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse|dump_vs_parse|start_vs_stages|rules_vs_parse)/", b["name"]):
             reps.setdefault(b["name"], []).append(b)
         if b.get("run_type") == "iteration" and any(
                 x.get("run_name") == b.get("run_name") and x.get("aggregate_name") == "median"
@@ -184,7 +192,7 @@ def table(data):
                 threshold[(parts[1], int(parts[2]), int(parts[3]))] = b["index_ns"] / b["scan_ns"]
         elif parts[0] == "memory":
             memory[parts[1]] = b
-        elif parts[0] in ("check_vs_parse", "dump_vs_parse"):
+        elif parts[0] in ("check_vs_parse", "dump_vs_parse", "start_vs_stages", "rules_vs_parse"):
             continue  # in the targets' table only
         else:
             cost.setdefault((parts[0], parts[1]), {})[int(parts[2])] = b["ns_per_arg"]

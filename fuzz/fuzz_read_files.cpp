@@ -4,7 +4,8 @@
 // works in a directory of its own, beside "a": "b", a directory "d", "d/c"
 // naming "../b" and "e" naming "a" again. The result, the output list and
 // the message must be what a reading of the documented rules, written
-// here apart from the library, says.
+// here apart from the library, says, after a warning for each line that
+// holds a '#' after a blank.
 #include "model.h"
 
 #include <climits>
@@ -80,6 +81,8 @@ struct reader {
     std::vector<std::string> out;
     bool done = false, outside = false;
     std::string message;
+    std::vector<std::string> warnings; // logged as the files are read
+    size_t total = 0;                  // bytes of every reading so far
 
     bool fail(const std::string &m) {
         message = "fuse: " + m + "\n";
@@ -92,7 +95,6 @@ struct reader {
     // What `f`'s text gives as arguments, or a failure.
     bool file_args(const file_frame &f, const std::string &text, std::vector<arg> &args) {
         const std::string path = model::shown(f.path);
-        if (text.size() > (1u << 20)) return fail("'" + path + "' is larger than 1 MiB");
         if (text.find('\0') != std::string::npos) return fail("'" + path + "' holds a NUL byte");
         std::vector<std::string> lines;
         std::vector<bool> ended;
@@ -108,11 +110,17 @@ struct reader {
         for (size_t n = 0; n < lines.size(); n++) {
             std::string l = lines[n];
             int no = int(n + 1);
-            if (l.size() > (1u << 16)) return fail(at(&f, no) + "line too long");
             if (ended[n] && !l.empty() && l.back() == '\r') l.pop_back();
+            if (l.size() > (1u << 16)) return fail(at(&f, no) + "line too long");
             size_t b = l.find_first_not_of(" \t");
             if (b == std::string::npos || l[b] == '#') continue;
             l = l.substr(b, l.find_last_not_of(" \t") - b + 1);
+            for (size_t h = 1; h < l.size(); h++)
+                if (l[h] == '#' && (l[h - 1] == ' ' || l[h - 1] == '\t')) {
+                    warnings.push_back("fuse: " + at(&f, no) +
+                                       "'#' after a blank is part of the value\n");
+                    break;
+                }
             if (l[0] != '-') {
                 if (items_at < 0) {
                     items_at = int(args.size());
@@ -148,6 +156,10 @@ struct reader {
             outside = true;
             return false;
         }
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0)
+            return fail("cannot read '" + model::shown(path) + "': " + std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) return fail("'" + model::shown(path) + "' is not a regular file");
         FILE *f = std::fopen(path.c_str(), "rb");
         if (!f) return fail("cannot read '" + model::shown(path) + "': " + std::strerror(errno));
         check(realpath(path.c_str(), real) != nullptr, "an open file has a real path");
@@ -169,6 +181,14 @@ struct reader {
         int err = std::ferror(f) ? errno : 0;
         std::fclose(f);
         if (err) return fail("cannot read '" + model::shown(path) + "': " + std::strerror(err));
+        if (text.size() > (1u << 20))
+            return fail("'" + model::shown(path) + "' is larger than 1 MiB");
+        // Every reading counts towards the 1 MiB of the whole call.
+        if (total + text.size() > (1u << 20))
+            return fail((from ? at(from, line) : "'" + model::shown(path) + "': ") +
+                        "the files hold more than 1 MiB in all");
+        total += text.size();
+        if (text.compare(0, 3, "\xef\xbb\xbf") == 0) text.erase(0, 3);
         file_frame frame = {from, path, real, from ? from->depth + 1 : 1};
         std::vector<arg> args;
         return file_args(frame, text, args) && read_args(args, 0, &frame);
@@ -295,13 +315,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     model::check_untouched(in, before);
     check(rc == (ok ? 0 : -1), "result as the reading says");
+    std::vector<std::string> said = r.warnings;
     if (rc == 0) {
         model::check_shape(in.args, in);
-        check(lines.empty(), "success says nothing");
+        check(lines == said, "success says only its warnings");
         std::vector<std::string> out(in.args.argv, in.args.argv + in.args.argc);
         check(out == r.out, "the list as the reading says");
     } else {
-        check(lines == std::vector<std::string>{r.message}, "the one message the reading says");
+        said.push_back(r.message);
+        check(lines == said, "the warnings and the one message the reading says");
         check(in.args.argv == (in.pieces.empty() ? nullptr : in.ptrs.data()) && !in.args.allocated,
               "failure leaves args as given");
     }

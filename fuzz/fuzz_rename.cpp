@@ -1,9 +1,11 @@
 // fuzz_rename.cpp - vantok_opt_rename on any argument list (the input,
-// split on NUL) with rows of every form. The output must be the list that
-// a rewriting of the input by the documented rules, written here apart
-// from the library, gives, and the warnings one per row used, in the
-// order first used, naming options only.
+// split on NUL) with rows of every form, some of one old name. The output
+// must be the list that a rewriting of the input by the documented rules,
+// written here apart from the library, gives, and the warnings one per old
+// name used, in the order first used, naming options only.
 #include "model.h"
+
+#include <algorithm>
 
 using model::check;
 using model::event;
@@ -22,6 +24,8 @@ const struct vantok_opt_rename renames[] = {
     {"--old",          nullptr          },
     {"a=%s",           "b=%s"           },
     {"b=%s",           "c=%s"           },
+    {"cache",          "dir_cache"      }, // the old name of a row above
+    {"--old=%u",       "--older=%u"     },
     {nullptr,          nullptr          },
 };
 
@@ -65,17 +69,17 @@ bool spaced(const char *templ) {
 struct renamer {
     std::vector<std::string> out;
     std::vector<warning> warned;
-    std::vector<bool> used = std::vector<bool>(sizeof renames / sizeof renames[0]);
+    std::vector<std::string> used; // old names warned of
 
-    // The first row that matches `e`, noting its warning the first time;
-    // -1 when none does.
+    // The first row that matches `e`, noting its warning the first time
+    // its old name is met; -1 when none does.
     long row(const event &e) {
         long k = 0;
         for (; renames[k].from && !model::matches(renames[k].from, e); k++) {
         }
         if (!renames[k].from) return -1;
-        if (!used[size_t(k)]) {
-            used[size_t(k)] = true;
+        if (std::find(used.begin(), used.end(), name_of(renames[k].from)) == used.end()) {
+            used.push_back(name_of(renames[k].from));
             std::string old = name_of(renames[k].from);
             const char *to = renames[k].to;
             warned.push_back(
@@ -89,24 +93,54 @@ struct renamer {
         return text_of(renames[k].to) + text.substr(text_of(renames[k].from).size());
     }
 
+    // The items of a list as written, escapes and all, empty ones too:
+    // it splits at each ',' that no backslash escapes.
+    static std::vector<std::string> written_items(const std::string &list) {
+        std::vector<std::string> pieces(1);
+        for (size_t i = 0; i < list.size(); i++) {
+            if (list[i] == ',') {
+                pieces.emplace_back();
+                continue;
+            }
+            pieces.back() += list[i];
+            if (list[i] == '\\' && i + 1 < list.size()) pieces.back() += list[++i];
+        }
+        return pieces;
+    }
+
+    // The written text of an item after its first `n` bytes as read.
+    static std::string past(const std::string &piece, size_t n) {
+        size_t i = 0;
+        for (; n; n--)
+            i += piece[i] == '\\' && i + 1 < piece.size() ? 2 : 1;
+        return piece.substr(i);
+    }
+
+    // A renamed item keeps its value as written, and every other item
+    // stays as it was written; a retired one goes with one ','.
     void list(const std::vector<std::string> &given, const std::string &list) {
-        std::vector<event> items;
-        model::split_list(list, items);
         std::vector<std::string> now;
-        bool changed = false;
-        for (const event &e : items) {
-            long k = row(e);
+        bool changed = false, left = false;
+        for (const std::string &piece : written_items(list)) {
+            std::vector<event> item;
+            model::split_list(piece, item);
+            long k = item.empty() ? -1 : row(item[0]);
             changed = changed || k >= 0;
-            if (k < 0)
-                now.push_back(model::escape_item(e.text));
-            else if (renames[k].to)
-                now.push_back(model::escape_item(renamed(k, e.text)));
+            if (k < 0) {
+                now.push_back(piece);
+            } else if (renames[k].to) {
+                now.push_back(model::escape_item(text_of(renames[k].to)) +
+                              past(piece, text_of(renames[k].from).size()));
+            } else {
+                continue;
+            }
+            left = left || !item.empty();
         }
         if (!changed) {
             out.insert(out.end(), given.begin(), given.end());
             return;
         }
-        if (now.empty()) return;
+        if (!left) return;
         std::string joined;
         for (size_t j = 0; j < now.size(); j++)
             joined += (j ? "," : "") + now[j];

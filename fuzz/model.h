@@ -692,7 +692,8 @@ inline bool looks_like_name(const std::string &n) {
 // characters, 1 for 3 or 4 and 0 for a shorter one, written as the user
 // would type it with VALUE for a value, and a bool row by its bare name.
 inline std::string unknown_line(const std::string &text, bool item,
-                                const std::vector<known_template> &known) {
+                                const std::vector<known_template> &known,
+                                const known_template *forced = nullptr) {
     const std::string what = item ? "-o " : "";
     // Short flags are not bundled: a '-' and two or more letters, each one
     // a known flag "-X" of its own that takes no value, is told of the
@@ -704,7 +705,7 @@ inline std::string unknown_line(const std::string &text, bool item,
                 return true;
         return false;
     };
-    if (!item && text.size() >= 3 && text[0] == '-') {
+    if (!forced && !item && text.size() >= 3 && text[0] == '-') {
         std::string apart;
         bool bundle = true;
         for (size_t i = 1; i < text.size() && bundle; i++) {
@@ -746,10 +747,10 @@ inline std::string unknown_line(const std::string &text, bool item,
     }
     std::string line = "fuse: unknown option '" + what + named;
     size_t limit = want.size() >= 5 ? 2 : want.size() >= 3 ? 1 : 0, best = limit + 1;
-    const known_template *chosen = nullptr;
+    const known_template *chosen = forced;
     for (const known_template &k : known) {
         const template_form &f = k.form;
-        if (!k.offered || f.name.empty() || want.empty()) continue;
+        if (forced || !k.offered || f.name.empty() || want.empty()) continue;
         // No distance is below the difference in length: spare the matrix.
         if (want.size() > f.name.size() + limit || f.name.size() > want.size() + limit) continue;
         size_t d = osa_distance(want, f.name);
@@ -785,14 +786,29 @@ inline void record_log(fuse_log_level, const char *fmt, va_list ap) {
     log_lines()->push_back(line);
 }
 
+// The first offered template that takes the unknown whole option `text`,
+// which holds no '=', as NAME=VALUE: "--region=%s" of "--region".
+inline const known_template *valued_form(const std::string &text,
+                                         const std::vector<known_template> &known) {
+    if (text.find('=') != std::string::npos) return nullptr;
+    for (const known_template &k : known)
+        if (k.offered && k.templ[0] == '-' && !k.form.spaced && k.form.valued &&
+            k.form.text == text + "=")
+            return &k;
+    return nullptr;
+}
+
 // vantok_opt_check_args on `args` against `table` and `pass` (each may be
 // NULL) must say what the reading `r` of the same list says, in order: a
 // line for each option and item that no row, no module option and no pass
 // entry matches, named as the rule above says; a line for an empty first
 // non-option, and one for each non-option after the first, escaped; and
-// -1 exactly when there is one. The non-option right after an unknown
-// whole option is its value: never named, though the first non-option
-// when it is first, and then a later one is told of without it.
+// -1 exactly when there is one. An unknown whole option that a template
+// takes as NAME=VALUE, followed right away by a non-option, takes it as
+// its value: it is told of that template, and the word counts for
+// nothing else. Any other non-option right after an unknown whole option
+// is its value too: never named, though the first non-option when it is
+// first, and then a later one is told of without it.
 inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_opt *table,
                            const char *const *pass = nullptr) {
     const std::vector<known_template> known = known_templates(table, pass);
@@ -800,8 +816,10 @@ inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_o
     const std::string *mount_point = nullptr;
     bool first_is_value = false;
     int value_at = -1; // the argument right after the last unknown whole option
+    int taken = -1;    // the word that a NAME=VALUE form took
     for (const event &e : r.events) {
         if (e.k == nonopt) {
+            if (e.at == taken) continue;
             if (e.at == value_at) {
                 if (!mount_point) first_is_value = true;
             } else if (mount_point) {
@@ -815,8 +833,16 @@ inline void check_unknowns(const fuse_args &args, const reading &r, const fuse_o
             continue;
         }
         if (!is_known_event(e, known)) {
-            expected.push_back(unknown_line(e.text, e.k == item, known));
-            if (e.k == whole) value_at = e.at + 1;
+            const known_template *valued = e.k == whole ? valued_form(e.text, known) : nullptr;
+            bool word = false;
+            for (const event &n : r.events)
+                word = word || (n.k == nonopt && n.at == e.at + 1);
+            if (!word) valued = nullptr;
+            expected.push_back(unknown_line(e.text, e.k == item, known, valued));
+            if (valued)
+                taken = e.at + 1;
+            else if (e.k == whole)
+                value_at = e.at + 1;
         }
     }
     const fuse_opt *const tables[] = {table, nullptr};

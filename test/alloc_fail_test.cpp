@@ -19,6 +19,7 @@
 #include "stage_support.h"
 
 #include <cstdarg>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -428,6 +429,20 @@ void record_check_line(fuse_log_level, const char *fmt, va_list ap) {
     });
 }
 
+// What a vantok_ function logged when an allocation failed: the lines of
+// the run without failures, cut short, and then "fuse: out of memory",
+// once. Checks the last, and gives the others.
+strings before_out_of_memory(strings got, const std::string &where) {
+    EXPECT_FALSE(got.empty()) << where << ": no word of the failure";
+    if (!got.empty()) {
+        EXPECT_EQ(got.back(), "fuse: out of memory\n") << where;
+        got.pop_back();
+    }
+    for (const std::string &line : got)
+        EXPECT_NE(line, "fuse: out of memory\n") << where << ": said twice";
+    return got;
+}
+
 // The check allocates only to unescape an item too long for its stack
 // buffer; a failure there gives -1 after the lines logged so far.
 TEST_P(AllocFail, CheckArgsSurvivesEveryAllocationFailure) {
@@ -469,6 +484,7 @@ TEST_P(AllocFail, CheckArgsSurvivesEveryAllocationFailure) {
                 EXPECT_FALSE(base.empty());
             } else if (failed) {
                 EXPECT_EQ(rc, -1) << where;
+                got = before_out_of_memory(got, where);
                 ASSERT_LE(got.size(), base.size()) << where;
                 EXPECT_EQ(got, strings(base.begin(), base.begin() + long(got.size()))) << where;
             } else {
@@ -509,7 +525,7 @@ TEST_P(AllocFail, CheckArgsWithManyKnownTemplatesFailsCleanly) {
         fuse_set_log_func(nullptr);
         EXPECT_EQ(rc, -1) << "allocation " << n; // opt1499 is unknown either way
         if (failed) {
-            EXPECT_EQ(got, strings{}) << "allocation " << n;
+            EXPECT_EQ(got, strings{"fuse: out of memory\n"}) << "allocation " << n;
         } else {
             EXPECT_EQ(got, strings{"fuse: unknown option '-o opt1499'; did you mean "
                                    "'-o opt149=VALUE'?\n"})
@@ -558,6 +574,7 @@ void survive_stage(bool persistent, const std::vector<std::vector<std::string>> 
                 base_log = got;
             } else if (failed) {
                 EXPECT_EQ(rc, -1) << where;
+                got = before_out_of_memory(got, where);
                 ASSERT_LE(got.size(), base_log.size()) << where;
                 EXPECT_EQ(got, strings(base_log.begin(), base_log.begin() + long(got.size())))
                     << where;
@@ -726,6 +743,192 @@ TEST_P(AllocFail, DumpSurvivesEveryAllocationFailure) {
             }
             if (n == 1) {
                 EXPECT_GT(failed, 0) << "no allocation to fail: " << where;
+            }
+            if (n > 0 && failed == 0) break;
+        }
+    }
+}
+
+// The rules, the environment and the writers of a described program,
+// each with every allocation failing in turn: a failure is -1 with
+// "fuse: out of memory" after what the run without failures logs, if
+// anything, and nothing is left behind.
+TEST_P(AllocFail, RulesEnvAndProgramWritersSurviveEveryAllocationFailure) {
+    bool persistent = GetParam();
+    static const vantok_opt_rule rules[] = {{VANTOK_RULE_REQUIRED, "root=%s", nullptr},
+                                            {VANTOK_RULE_EXCLUSIVE, "-p %u", "port=%u"},
+                                            {VANTOK_RULE_REQUIRES, "sse_key=%s", "sse=kms"},
+                                            {0, nullptr, nullptr}};
+    static const vantok_opt_env env[] = {{"VANTOK_ALLOC_ROOT", "root=%s"},
+                                         {"VANTOK_ALLOC_DEBUG", "-d"},
+                                         {nullptr, nullptr}};
+    static const fuse_opt opts[] = {{"root=%s", 0, 0}, {"-p %u", 8, 0}, FUSE_OPT_END};
+    static const vantok_opt_doc docs[] = {{"root=%s", "DIR", "root"}, {"-p %u", "PORT", "port"},
+                                          VANTOK_OPT_DOC_END};
+    struct {
+        char *root;
+        unsigned port;
+    } rec = {nullptr, 22};
+    const vantok_stage stages[] = {{"myfs options:", opts, docs, &rec, nullptr},
+                                   {nullptr, nullptr, nullptr, nullptr, nullptr}};
+    vantok_program prog{};
+    prog.size = sizeof prog;
+    prog.name = "myfs";
+    prog.stages = stages;
+    prog.rules = rules;
+    prog.env = env;
+    setenv("VANTOK_ALLOC_ROOT", "/srv/from env", 1);
+    setenv("VANTOK_ALLOC_DEBUG", "yes", 1);
+    static char text[1 << 15], buffer[BUFSIZ];
+    using call_fn = std::function<int(caller_args &, FILE *)>;
+    const std::vector<std::pair<const char *, call_fn>> calls = {
+        {"rules", [](caller_args &in, FILE *) { return vantok_opt_check_rules(&in.args, rules); }},
+        {"env", [](caller_args &in, FILE *) { return vantok_opt_read_env(&in.args, env); }},
+        {"help", [&](caller_args &, FILE *out) { return vantok_program_help(out, &prog); }},
+        {"completion",
+         [&](caller_args &, FILE *out) { return vantok_program_completion(out, "bash", &prog); }},
+    };
+    for (const auto &call : calls) {
+        strings base_log;
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in({"myfs", "-o", "sse_key=k,port=1", "-p", "2", "/mnt"});
+            strings got;
+            check_lines = &got;
+            fuse_set_log_func(record_check_line);
+            // The stream is made before, and closed after, what is tracked.
+            FILE *out = fmemopen(text, sizeof text, "w");
+            ASSERT_NE(out, nullptr);
+            std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+            start_tracking(n, persistent);
+            int rc = call.second(in, out);
+            stop_failing();
+            long failed = hook.failed;
+            std::fclose(out);
+            fuse_opt_free_args(&in.args);
+            fuse_set_log_func(nullptr);
+            size_t leaked = stop_tracking();
+            std::string where = std::string(call.first) + ", allocation " + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            if (n == 0) {
+                base_rc = rc;
+                base_log = got;
+            } else if (failed) {
+                EXPECT_EQ(rc, -1) << where;
+                got = before_out_of_memory(got, where);
+                ASSERT_LE(got.size(), base_log.size()) << where;
+                EXPECT_EQ(got, strings(base_log.begin(), base_log.begin() + long(got.size())))
+                    << where;
+            } else {
+                EXPECT_EQ(rc, base_rc) << where;
+                EXPECT_EQ(got, base_log) << where;
+            }
+            if (n == 1) {
+                EXPECT_GT(failed, 0) << "no allocation to fail: " << where;
+            }
+            if (n > 0 && failed == 0) break;
+        }
+    }
+    unsetenv("VANTOK_ALLOC_ROOT");
+    unsetenv("VANTOK_ALLOC_DEBUG");
+}
+
+// The whole start-up, with every allocation failing in turn, on command
+// lines that mount, ask for help or for the dump: a failure is -1, with
+// at most the lines of the run without failures and "fuse: out of
+// memory" after them; nothing is left behind once the caller has freed
+// what the call hands over.
+TEST_P(AllocFail, StartSurvivesEveryAllocationFailure) {
+    struct cfg {
+        unsigned port;
+        char *root;
+        int cache;
+    };
+    static const fuse_opt opts[] = {
+        {"-p %u", offsetof(cfg, port), 0},
+        {"root=%s", offsetof(cfg, root), 0},
+        {"cache=%{none|auto}", offsetof(cfg, cache), 0},
+        FUSE_OPT_KEY("--config=%s", FUSE_OPT_KEY_DISCARD),
+        FUSE_OPT_END,
+    };
+    static const vantok_opt_doc docs[] = {
+        {"-p %u", "PORT", "port"},
+        {"root=%s", "DIR", "root"},
+        {"cache=%{none|auto}", nullptr, "caching"},
+        {"--config=%s", "FILE", "options from FILE"},
+        VANTOK_OPT_DOC_END,
+    };
+    static const char *const files[] = {"--config=%s", nullptr};
+    static const struct vantok_opt_rename renames[] = {{"dir=%s", "root=%s"}, {nullptr, nullptr}};
+    static const vantok_opt_rule rules[] = {{VANTOK_RULE_EXCLUSIVE, "root=%s", "cache=%{none|auto}"},
+                                            {0, nullptr, nullptr}};
+    const fixture_dir dir;
+    const std::string conf = "--config=" + dir.write("s.conf", "-p 22\nroot=/srv/x\n");
+    const std::vector<std::vector<std::string>> lines = {
+        {"myfs", conf.c_str(), "-o", "dir=/srv/y,ro", "src", "/mnt"},
+        {"myfs", conf.c_str(), "--dump-config"},
+        {"myfs", "--help"},
+        {"myfs", "-o", "root=a,cache=auto", "src", "/mnt"},
+    };
+    bool persistent = GetParam();
+    for (const auto &line : lines) {
+        std::vector<const char *> argv;
+        for (const std::string &a : line)
+            argv.push_back(a.c_str());
+        strings base_log;
+        int base_rc = 0;
+        for (long n = 0;; n++) {
+            caller_args in(argv);
+            cfg c = {8080, nullptr, 0};
+            const vantok_stage stages[] = {{"myfs options:", opts, docs, &c, nullptr},
+                                           {nullptr, nullptr, nullptr, nullptr, nullptr}};
+            vantok_program prog{};
+            prog.size = sizeof prog;
+            prog.name = "myfs";
+            prog.stages = stages;
+            prog.files = files;
+            prog.renames = renames;
+            prog.dump = "--dump-config";
+            prog.flags = VANTOK_START_SOURCE;
+            prog.rules = rules;
+            fuse_cmdline_opts o;
+            char *source = nullptr;
+            strings got;
+            check_lines = &got;
+            fuse_set_log_func(record_check_line);
+            int rc = 0;
+            untracked([&] { std::fflush(stdout); });
+            FILE *saved = stdout;
+            static char sink[1 << 14], sink_buffer[BUFSIZ];
+            stdout = fmemopen(sink, sizeof sink, "w");
+            std::setvbuf(stdout, sink_buffer, _IOFBF, sizeof sink_buffer);
+            start_tracking(n, persistent);
+            rc = vantok_start(&in.args, &prog, &o, &source);
+            stop_failing();
+            long failed = hook.failed;
+            std::fclose(stdout);
+            stdout = saved;
+            std::free(c.root);
+            std::free(source);
+            std::free(o.mountpoint);
+            fuse_opt_free_args(&in.args);
+            fuse_set_log_func(nullptr);
+            size_t leaked = stop_tracking();
+            std::string where = line.back() + " ... allocation " + std::to_string(n);
+            EXPECT_EQ(leaked, 0u) << where;
+            in.expect_untouched();
+            if (n == 0) {
+                base_rc = rc;
+                base_log = got;
+            } else if (failed) {
+                EXPECT_EQ(rc, -1) << where;
+                got = before_out_of_memory(got, where);
+                ASSERT_LE(got.size(), base_log.size()) << where;
+                EXPECT_EQ(got, strings(base_log.begin(), base_log.begin() + long(got.size())))
+                    << where;
+            } else {
+                EXPECT_EQ(rc, base_rc) << where;
+                EXPECT_EQ(got, base_log) << where;
             }
             if (n > 0 && failed == 0) break;
         }

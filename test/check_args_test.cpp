@@ -95,11 +95,32 @@ const check_case cases[] = {
      {"fuse: unknown option '-o Debug'; did you mean '-o debug'?\n"}},
     {"value_form_without_value", config, {}, {"myfs", "--config"}, -1,
      {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
-    // The non-option after an unknown is its value: the first of the
-    // non-options, but never named.
-    {"config_apart_value_unnamed", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"}, -1,
+    // A whole option known only as NAME=VALUE, given apart from its
+    // value: the word after is its value, and blames nothing after it.
+    {"config_apart_value_taken", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/mnt/m"}, -1,
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
+    {"valued_form_then_two_more", config, {}, {"mirrorfs", "--config", "/etc/m.conf", "/a", "/b"}, -1,
      {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+      "fuse: extra argument '/b' after '/a': only one mount point is taken\n"}},
+    // Not an option after it, nor "--", nor nothing.
+    {"valued_form_before_an_option", config, {}, {"mirrorfs", "--config", "-x", "/mnt/m"}, -1,
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+      "fuse: unknown option '-x'\n"}},
+    {"valued_form_before_dashes", config, {}, {"mirrorfs", "--config", "--", "/a", "/b"}, -1,
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
+      "fuse: extra argument '/b' after '/a': only one mount point is taken\n"}},
+    {"valued_form_takes_a_dash", config, {}, {"mirrorfs", "--config", "-", "/mnt/m"}, -1,
+     {"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n"}},
+    // A near name is no such form: its word is its value, but still the
+    // first non-option, as fuse_parse_cmdline would take it.
+    {"near_valued_form_value_unnamed", config, {}, {"mirrorfs", "--confg", "/etc/m.conf", "/mnt/m"}, -1,
+     {"fuse: unknown option '--confg'; did you mean '--config=VALUE'?\n",
       "fuse: extra argument '/mnt/m': only one mount point is taken\n"}},
+    // The form must be offered, and the hint is that form, not a nearer
+    // row's.
+    {"valued_form_of_an_item_is_no_form", mirror, {}, {"myfs", "--uid", "5", "/mnt"}, -1,
+     {"fuse: unknown option '--uid'; did you mean '-o uid=VALUE'?\n",
+      "fuse: extra argument '/mnt': only one mount point is taken\n"}},
     {"users_value_never_shown", config, {}, {"myfs", "-o", "blocksize=1M"}, -1,
      {"fuse: unknown option '-o blocksize'; did you mean '-o blockSize=VALUE'?\n"}},
     {"empty_value", mirror, {}, {"myfs", "-o", "uidd="}, -1,
@@ -672,7 +693,6 @@ TEST(CheckArgsStartUp, NamesTheOptionBeforeTheMountPoint) {
         std::free(opts.mountpoint);
     });
     EXPECT_EQ(lines, (strings{"fuse: unknown option '--config'; did you mean '--config=VALUE'?\n",
-                              "fuse: extra argument '/mnt/m': only one mount point is taken\n",
                               "fuse: invalid argument: /mnt/m\n"}));
     fuse_opt_free_args(&in.args);
 }

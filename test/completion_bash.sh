@@ -70,7 +70,7 @@ split_line() {
 # its word gets its '/' from readline, which this harness is not. The work directory holds mnt/, srv/, srv,old/, -odd/
 # and demo.conf; the docs are completion_demo.c's and the module's.
 all_opts='-o|--root=|-p|--port=|--config=|-C|--log=|-v|--verbose|-h|--help|-V|--version|-d|-f|-s'
-items='uid=|root=|cache=|cache_size=|direct_io=|direct_io|name=|label=|x-|debug|fsname='
+items='uid=|root=|cache=|cache_size=|direct_io=|direct_io|nodirect_io|name=|label=|x-|debug|fsname='
 with() { # each item of $items after $1
     local out= i
     IFS='|' read -ra list <<<"$items"
@@ -92,6 +92,7 @@ cases=(
     'demofs -o cache=a'            'auto|always'                   ''
     'demofs -o ro,cache=al'        'always'                        ''
     'demofs -o dir'                'direct_io=|direct_io'          ''
+    'demofs -o nod'                'nodirect_io'                   ''
     'demofs -o direct_io='         'true|false'                    ''
     'demofs --log=w'               'warn'                          ''
     'demofs -p '                   ''                              ''

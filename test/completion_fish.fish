@@ -30,6 +30,7 @@ set -l item_list 'uid= -- owner of every file' 'root= -- directory to serve' \
     'cache= -- how much to cache' \
     'cache_size= -- how much memory the cache may take, which is a lot: déj...' \
     'direct_io= -- bypass the page cache' 'direct_io -- bypass the page cache' \
+    'nodirect_io -- bypass the page cache' \
     'name= -- the volume\'s name: \'$(touch pwned-1)\'' \
     'label= -- a `touch pwned-2` label; $HOME \\n \\ \'q\' "d"' \
     'x- -- fstab\'s own words' 'debug -- enable debug output, implies -f' \

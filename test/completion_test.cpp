@@ -205,10 +205,19 @@ const list_case list_cases[] = {
       {"--config=%s", "FILE", "config"},
       {"-l %{error|warn}", nullptr, "log"},
       {"--size=%{size:4K..1G}", "DIR", "a size, whatever its arg"}},
-     {"    items=(\n        'cache=' 1\n        'direct_io=' 1\n        'direct_io' ''\n    )\n",
+     {"    items=(\n        'cache=' 1\n        'direct_io=' 1\n        'direct_io' ''\n"
+      "        'nodirect_io' ''\n    )\n",
       "    takes=(\n        '-C' 'd'\n        '-l' 'c error warn'\n    )\n",
       "    values=(\n        'cache=' 'c none auto always'\n        'direct_io=' 'b'\n"
       "        '--root=' 'd'\n        '--config=' 'f'\n        '--size=' 'd'\n    )\n"}},
+    // A bool's negation, "noNAME" and "--no-NAME", is offered beside it.
+    {"negated_bools_bash", "bash",
+     {{"--writeback=%{bool}", nullptr, "write back"},
+      {"sync=%{bool}", nullptr, "write through"},
+      {"-W %{bool}", nullptr, "no bare form, so no negation"}},
+     {"    opts=(\n        '--writeback=' 1\n        '--writeback' ''\n        '--no-writeback' ''\n"
+      "        '-W' ''\n    )\n",
+      "    items=(\n        'sync=' 1\n        'sync' ''\n        'nosync' ''\n    )\n"}},
     // A secret's value is offered nothing, whatever its docs call it.
     {"secrets_offer_nothing_bash", "bash",
      {{"password=%{secret}", nullptr, "the store's password"},

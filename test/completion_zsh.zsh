@@ -93,12 +93,13 @@ d_cache='cache= -- how much to cache'
 d_size='cache_size= -- how much memory the cache may take, which is a lot: déj...'
 d_dio='direct_io= -- bypass the page cache'
 d_dio_bare='direct_io -- bypass the page cache'
+d_dio_no='nodirect_io -- bypass the page cache'
 d_name="name= -- the volume's name: '\$(touch pwned-1)'"
 d_label="label= -- a \`touch pwned-2\` label; \$HOME \\n \\ 'q' \"d\""
 d_x="x- -- fstab's own words"
 d_debug='debug -- enable debug output, implies -f'
 d_fsname='fsname= -- explicitly set the name of the file system'
-items="$d_uid|$d_root|$d_cache|$d_size|$d_dio|$d_dio_bare|$d_name|$d_label|$d_x|$d_debug|$d_fsname"
+items="$d_uid|$d_root|$d_cache|$d_size|$d_dio|$d_dio_bare|$d_dio_no|$d_name|$d_label|$d_x|$d_debug|$d_fsname"
 opts="-o|--root= -- directory to serve|-p -- port of the control socket"
 opts+="|--port= -- port of the control socket|--config= -- read options from FILE"
 opts+="|-C -- change to DIR first|--log= -- how much to log|-v -- say more|--verbose -- say more"

@@ -10,6 +10,10 @@
 #include <fuse_lowlevel.h>
 #include <vantok.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantok_test;
@@ -66,11 +70,35 @@ const fixture_dir &fixture() {
     const std::string line(1u << 16, 'x');
     dir.write("long.conf", "-v\n" + line + "\n-f\n");
     dir.write("toolong.conf", "password=hunter2\n\n" + line + "x\n");
-    dir.write("toolong_cr.conf", line + "\r\n");
+    dir.write("long_crlf.conf", line + "\r\n-f\r\n");
+    dir.write("toolong_cr.conf", line + "\r\r\n");
     dir.write("nul.conf", std::string("-v\npassword=hunter2\0\n", 21));
     dir.write("dangling.conf", "password=hunter2\n-F\n");
     dir.write("dangling_o.conf", "uid=1\n-o\n");
     dir.write("separator.conf", "-a\n--\n-F items.conf\nname=x\n");
+    // All the files of one call hold 1 MiB together, every reading
+    // counted: a file named twice by another fills it exactly, and one
+    // byte more crosses it.
+    const std::string pair = "config=half.conf\n--config=half.conf\n";
+    std::string half = "-v\n";
+    const size_t half_size = ((1u << 20) - pair.size()) / 2;
+    while (half.size() + 1024 <= half_size)
+        half += "#" + std::string(1022, 'h') + "\n";
+    half += "#" + std::string(half_size - half.size() - 2, 'h') + "\n";
+    dir.write("half.conf", half);
+    dir.write("pair.conf", pair);
+    dir.write("byte.conf", "\n");
+    // A byte-order mark, only at the very start; a '#' after a blank.
+    dir.write("bom.conf", "\xef\xbb\xbf-v\n\xef\xbb\xbfx\n");
+    dir.write("hash.conf", "-p 22 # the port\nname=a\t#b\nlabel=a#b\n#-v\n  # -v\n-x #\n");
+    // A file named through a symlink names others beside the link, not
+    // beside its target.
+    dir.write("real/top.conf", "config=inc.conf\n");
+    dir.write("real/inc.conf", "-r\n");
+    dir.write("link/inc.conf", "-l\n");
+    std::filesystem::create_symlink("../real/top.conf", dir.path + "/link/top.conf");
+    std::filesystem::create_symlink("/dev/null", dir.path + "/null.conf");
+    if (mkfifo((dir.path + "/fifo.conf").c_str(), 0600) != 0) ADD_FAILURE() << "no FIFO";
     return dir;
 }
 
@@ -105,6 +133,9 @@ struct files_case {
 
 const log_line err(const char *text) {
     return {FUSE_LOG_ERR, text};
+}
+const log_line warn(const char *text) {
+    return {FUSE_LOG_WARNING, text};
 }
 
 // clang-format off
@@ -157,15 +188,34 @@ const files_case cases[] = {
     {"separator_inside", {"myfs", "--config=@/separator.conf", "--config=@/items.conf"}, 0,
      {"myfs", "-a", "--", "-F", "items.conf", "-oname=x", "--config=@/items.conf"}, {}},
 
+    // A mark of the byte order starts a file, and is skipped there only;
+    // a '#' after a blank is read as the value it is part of, with a warning.
+    {"byte_order_mark", {"myfs", "--config=@/bom.conf"}, 0, {"myfs", "-v", "-o\xef\xbb\xbfx"}, {}},
+    {"hash_after_a_blank", {"myfs", "--config=@/hash.conf"}, 0,
+     {"myfs", "-p", "22 # the port", "-oname=a\t#b,label=a#b", "-x", "#"},
+     {warn("fuse: @/hash.conf:1: '#' after a blank is part of the value\n"),
+      warn("fuse: @/hash.conf:2: '#' after a blank is part of the value\n"),
+      warn("fuse: @/hash.conf:6: '#' after a blank is part of the value\n")}},
+    {"relative_to_the_link", {"myfs", "--config=@/link/top.conf"}, 0, {"myfs", "-l"}, {}},
+
     // Limits.
     {"exactly_1_mib", {"myfs", "--config=@/mib.conf"}, 0, {"myfs", "-v", "-opassword=hunter2"}, {}},
+    {"a_diamond_fills_it", {"myfs", "--config=@/pair.conf"}, 0, {"myfs", "-v", "-v"}, {}},
+    {"crossed_in_a_file", {"myfs", "-F", "@/byte.conf", "--config=@/pair.conf"}, -1, {},
+     {err("fuse: @/pair.conf:2: the files hold more than 1 MiB in all\n")}},
+    {"crossed_on_the_command_line", {"myfs", "--config=@/pair.conf", "-oconfig=@/byte.conf"}, -1, {},
+     {err("fuse: '@/byte.conf': the files hold more than 1 MiB in all\n")}},
+    {"one_file_over_it_says_so", {"myfs", "--config=@/half.conf", "--config=@/over.conf"}, -1, {},
+     {err("fuse: '@/over.conf' is larger than 1 MiB\n")}},
     {"over_1_mib", {"myfs", "--config=@/over.conf"}, -1, {},
      {err("fuse: '@/over.conf' is larger than 1 MiB\n")}},
     {"line_of_64_kib", {"myfs", "--config=@/long.conf"}, 0,
      {"myfs", "-v", "-o" + std::string(1u << 16, 'x'), "-f"}, {}},
     {"line_too_long", {"myfs", "--config=@/toolong.conf"}, -1, {},
      {err("fuse: @/toolong.conf:3: line too long\n")}},
-    {"carriage_return_counts", {"myfs", "--config=@/toolong_cr.conf"}, -1, {},
+    {"carriage_return_of_crlf_does_not_count", {"myfs", "--config=@/long_crlf.conf"}, 0,
+     {"myfs", "-o" + std::string(1u << 16, 'x'), "-f"}, {}},
+    {"carriage_return_inside_counts", {"myfs", "--config=@/toolong_cr.conf"}, -1, {},
      {err("fuse: @/toolong_cr.conf:1: line too long\n")}},
     {"nul_byte", {"myfs", "--config=@/nul.conf"}, -1, {},
      {err("fuse: '@/nul.conf' holds a NUL byte\n")}},
@@ -175,8 +225,14 @@ const files_case cases[] = {
      {err("fuse: cannot read '@/missing.conf': No such file or directory\n")}},
     {"missing_inside", {"myfs", "-F", "@/sub/lost.conf"}, -1, {},
      {err("fuse: cannot read '@/sub/gone.conf': No such file or directory\n")}},
+    // Only a regular file is read, and /dev/null, as an empty one; any
+    // other is refused before it is opened, so that none blocks.
     {"directory", {"myfs", "--config=@/dir.d"}, -1, {},
-     {err("fuse: cannot read '@/dir.d': Is a directory\n")}},
+     {err("fuse: '@/dir.d' is not a regular file\n")}},
+    {"fifo", {"myfs", "-F", "@/fifo.conf"}, -1, {}, {err("fuse: '@/fifo.conf' is not a regular file\n")}},
+    {"device", {"myfs", "--config=/dev/zero"}, -1, {}, {err("fuse: '/dev/zero' is not a regular file\n")}},
+    {"dev_null_is_empty", {"myfs", "-v", "--config=/dev/null", "-oconfig=@/null.conf", "-f"}, 0,
+     {"myfs", "-v", "-f"}, {}},
     {"empty_path", {"myfs", "--config="}, -1, {},
      {err("fuse: cannot read '': No such file or directory\n")}},
 
@@ -245,6 +301,24 @@ INSTANTIATE_TEST_SUITE_P(ReadFiles, ReadFilesTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 const char *const default_templs[] = {"--config=%s", "-F %s", "config=%s", nullptr};
+
+// A FIFO that no one writes to is refused before it is opened: the call
+// returns at once. Should it block, a writer is opened to release it.
+TEST(ReadFiles, AFifoWithNoWriterReturnsAtOnce) {
+    const fixture_dir &dir = fixture();
+    const std::string fifo = dir.path + "/fifo.conf", config = "--config=" + fifo;
+    caller_args in({"myfs", config.c_str()});
+    auto call = std::async(std::launch::async, [&] {
+        return record_log([&] { EXPECT_EQ(vantok_opt_read_files(&in.args, default_templs), -1); });
+    });
+    if (call.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the call blocked on a FIFO";
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(call.get(),
+              (log_lines{err(("fuse: '" + fifo + "' is not a regular file\n").c_str())}));
+}
 
 // A relative path on the command line is relative to the current
 // directory; the messages then write it as it was given.

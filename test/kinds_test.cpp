@@ -63,6 +63,7 @@ const kind_case kind_cases[] = {
     {"size", "18446744073709551615", "18446744073709551615", ""},
     {"size", "17179869183G",         "18446744072635809792", ""},
     {"size", "18446744073709551616", nullptr, "out of range for uint64_t"},
+    {"size", "99999999999999999999", nullptr, "out of range for uint64_t"}, // wraps five times
     {"size", "16E",                  nullptr, "out of range for uint64_t"},
     {"size", "17179869184G",         nullptr, "out of range for uint64_t"},
     {"size", "1.5G",                 nullptr, "not a size"},
@@ -137,6 +138,13 @@ const kind_case kind_cases[] = {
     {"read-only|read_write|x.y", "READ-WRITE", nullptr,
      "not one of read-only, read_write, x.y; did you mean 'read_write'?"},
     {"mode1|mode2",      "mode3",  nullptr, "not one of mode1, mode2; did you mean 'mode1'?"}, // a tie
+    // A value that starts with a name is not that name.
+    {"auto|none|some",   "autox",    nullptr, "not one of auto, none, some; did you mean 'auto'?"},
+    {"auto|none|some",   "nonesuch", nullptr, "not one of auto, none, some"},
+    {"auto|none|some",   "non",      nullptr, "not one of auto, none, some; did you mean 'none'?"},
+    // A reason longer than the message's buffer on the stack, whole.
+    {"option_01|option_02|option_03|option_04|option_05|option_06|option_07|option_08|option_09|option_10|option_11|option_12|option_13|option_14|option_15|option_16|option_17|option_18|option_19|option_20|option_21|option_22|option_23|option_24", "zzz", nullptr,
+     "not one of option_01, option_02, option_03, option_04, option_05, option_06, option_07, option_08, option_09, option_10, option_11, option_12, option_13, option_14, option_15, option_16, option_17, option_18, option_19, option_20, option_21, option_22, option_23, option_24"},
     // integers, as %d reads them
     {"int", "42",          "42",          ""},
     {"int", "-2147483648", "-2147483648", ""},

@@ -40,7 +40,7 @@ How much to cache: none, auto or always! (default: auto)
 Memory for cached blocks. (default: 64M)
 --cache-directory=DIR
 Where cached blocks are kept, a directory on a local disk with room for every block that the cache may hold. .cache under the root if unset. -v, --verbose
-Say more? Every request is logged, as with -d. -o direct_io[=BOOL]
+Say more? Every request is logged, as with -d. -o [no]direct_io[=BOOL]
 Bypass the page cache. (default: no)
 --log=error|warn|info
 How much to log. (default: warn)

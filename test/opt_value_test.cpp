@@ -281,6 +281,53 @@ TEST(Index, ShortTemplatesAndGroupsCrowdedInOneKind) {
     }
 }
 
+// "%s" and "-%s" name no group: every argument of their kind meets
+// them, whatever group its first byte puts it in, in a table scanned by
+// groups, in one with a crowded group, and in one too large for the stack.
+TEST(Index, ShortTemplatesMeetArgumentsOfEveryGroup) {
+    std::string items;
+    std::vector<std::string> options;
+    // '@' to '_' are 32 bytes in a row: every group, of items, of options
+    // and of long options.
+    for (char c = '@'; c <= '_'; c++) {
+        std::string name = std::string(c == '\\' ? "\\\\" : std::string(1, c)) + "x";
+        items += (items.empty() ? "" : ",") + name;
+        options.push_back(std::string("-") + c + "x");
+        options.push_back(std::string("--") + c + "x");
+    }
+    std::vector<std::string> filler;
+    for (int i = 0; i < 80; i++)
+        filler.push_back("opt" + std::to_string(i) + "=%u");
+    struct seen {
+        strings items, options;
+    };
+    auto proc = [](void *data, const char *arg, int key, fuse_args *) {
+        auto s = static_cast<seen *>(data);
+        (key == 1 ? s->items : s->options).push_back(arg);
+        return key == 1 || key == 2 ? 0 : 1;
+    };
+    for (size_t fill : {size_t(0), size_t(7), size_t(80)}) {
+        std::vector<fuse_opt> table;
+        for (size_t i = 0; i < fill; i++)
+            table.push_back(FUSE_OPT_KEY(filler[i].c_str(), 3));
+        table.push_back(FUSE_OPT_KEY("%s", 1));
+        table.push_back(FUSE_OPT_KEY("-%s", 2));
+        table.push_back(FUSE_OPT_END);
+        std::vector<const char *> argv = {"prog", "-o", items.c_str()};
+        for (const std::string &o : options)
+            argv.push_back(o.c_str());
+        caller_args in(argv);
+        seen s;
+        ASSERT_EQ(fuse_opt_parse(&in.args, &s, table.data(), proc), 0) << fill;
+        EXPECT_EQ(list_of(in.args), strings{"prog"}) << fill;
+        ASSERT_EQ(s.items.size(), 32u) << fill;
+        EXPECT_EQ(s.items.front(), "@x");
+        EXPECT_EQ(s.items[28], "\\x");
+        EXPECT_EQ(s.options, strings(options.begin(), options.end())) << fill;
+        fuse_opt_free_args(&in.args);
+    }
+}
+
 // ---- conversions ----
 
 // Wide enough for one past either end of every field type.
@@ -656,6 +703,30 @@ TEST(StringField, CallersOwnStringIsLeftToTheCaller) {
     std::free(mine);
     std::free(cfg.root);
     fuse_opt_free_args(&in.args);
+}
+
+// Three %s rows into one field: each parse frees the copies it replaced,
+// so ten thousand leave nothing behind but the last value, which the
+// caller frees (the sanitizer builds' leak checker counts the rest).
+TEST(StringField, ThreeRowsIntoOneFieldLeakNothing) {
+    struct one {
+        char *s;
+    };
+    const fuse_opt table[] = {
+        {"a=%s",   offsetof(one, s), 0},
+        {"-b %s",  offsetof(one, s), 0},
+        {"--c=%s", offsetof(one, s), 0},
+        FUSE_OPT_END
+    };
+    for (int i = 0; i < 10000; i++) {
+        one r{nullptr};
+        const std::string last = "--c=" + std::to_string(i);
+        caller_args in({"prog", "-o", "a=1,a=2", "-b", "3", "--c=4", "-b5", "-oa=6", last.c_str()});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, table, nullptr), 0);
+        ASSERT_STREQ(r.s, last.c_str() + 4);
+        std::free(r.s);
+        fuse_opt_free_args(&in.args);
+    }
 }
 
 int resetting_proc(void *data, const char *, int key, fuse_args *) {

@@ -93,8 +93,29 @@ const rename_case cases[] = {
     {"untouched_list_as_written", forms, {"myfs", "-o", "a\\x,,ro", "-o", ""}, 0,
      {"myfs", "-o", "a\\x,,ro", "-o", ""}, {}},
     {"changed_list_rewritten", forms, {"myfs", "-oa\\x,,cache=1,z\\"}, 0,
-     {"myfs", "-oax,dir_cache=1,z\\\\"}, {cache_renamed}},
+     {"myfs", "-oa\\x,,dir_cache=1,z\\"}, {cache_renamed}},
+    // The renamed item keeps its value, and every other item stays, byte
+    // for byte; a name written with an escape is still the name.
+    {"value_and_neighbours_byte_for_byte", forms, {"myfs", "-o", "cache=1\\q,a\\qb"}, 0,
+     {"myfs", "-o", "dir_cache=1\\q,a\\qb"}, {cache_renamed}},
+    {"escaped_name", forms, {"myfs", "-oca\\che=x\\,y,ro"}, 0, {"myfs", "-odir_cache=x\\,y,ro"},
+     {cache_renamed}},
+    {"retired_between_escapes", forms, {"myfs", "-oa\\,b,nonempty,c\\\\"}, 0,
+     {"myfs", "-oa\\,b,c\\\\"}, {warning("fuse: option '-o nonempty' is no longer used; ignored\n")}},
+    {"retired_last", forms, {"myfs", "-o", "x\\q,nonempty"}, 0, {"myfs", "-o", "x\\q"},
+     {warning("fuse: option '-o nonempty' is no longer used; ignored\n")}},
+    {"retired_beside_empty_items", forms, {"myfs", "-o", ",nonempty,", "/mnt"}, 0, {"myfs", "/mnt"},
+     {warning("fuse: option '-o nonempty' is no longer used; ignored\n")}},
 
+    // Rows of one old name warn once for it.
+    {"one_warning_per_name",
+     {{"uid=%u", "owner=%u"}, {"uid", "owner"}, {"gone", nullptr}, {"gone=", nullptr},
+      {"--old=%u", "--new=%u"}, {"--old", "--new"}},
+     {"myfs", "-o", "uid=5,uid,gone,gone=1", "--old", "--old=2"}, 0,
+     {"myfs", "-o", "owner=5,owner", "--new", "--new=2"},
+     {warning("fuse: option '-o uid' is now '-o owner'\n"),
+      warning("fuse: option '-o gone' is no longer used; ignored\n"),
+      warning("fuse: option '--old' is now '--new'\n")}},
     // One warning per row and call, in the order first met.
     {"once_per_row", forms,
      {"myfs", "--blocksize=1", "-o", "cache=1,cache=2", "-ocache=3", "--blocksize=2"}, 0,
@@ -200,6 +221,56 @@ TEST(Rename, ManyRows) {
     EXPECT_EQ(lines, (log_lines{warning("fuse: option '-o old99' is now '-o new'\n"),
                                 warning("fuse: option '-o old7' is now '-o new'\n")}));
     fuse_opt_free_args(&in.args);
+}
+
+// Ten thousand rows: each argument meets only the rows of its name, and
+// the first row in order still wins, for items and whole options alike.
+TEST(Rename, TenThousandRows) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; i++) {
+        texts.push_back("opt" + std::to_string(i) + "=%s");
+        texts.push_back("new" + std::to_string(i) + "=%s");
+        texts.push_back("--long" + std::to_string(i) + "=%u");
+        texts.push_back("--wide" + std::to_string(i) + "=%u");
+    }
+    rows renames;
+    for (size_t i = 0; i < texts.size(); i += 2)
+        renames.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+    renames.push_back({"opt3=", "late3="}); // never met: opt3=%s comes first
+    renames.push_back({"last", nullptr});
+    renames.push_back({nullptr, nullptr});
+    caller_args in({"myfs", "-o", "opt4999=a,opt3=b,last,opt4x=c", "--long17=5", "--long", "/mnt"});
+    log_lines lines =
+        record_log([&] { ASSERT_EQ(vantok_opt_rename(&in.args, renames.data()), 0); });
+    EXPECT_EQ(list_of(in.args),
+              (strings{"myfs", "-o", "new4999=a,new3=b,opt4x=c", "--wide17=5", "--long", "/mnt"}));
+    EXPECT_EQ(lines, (log_lines{warning("fuse: option '-o opt4999' is now '-o new4999'\n"),
+                                warning("fuse: option '-o opt3' is now '-o new3'\n"),
+                                warning("fuse: option '-o last' is no longer used; ignored\n"),
+                                warning("fuse: option '--long17' is now '--wide17'\n")}));
+    fuse_opt_free_args(&in.args);
+}
+
+// An item renamed in a list whose other items hold a hundred escaped
+// commas: the list is written again exactly, and nothing outside it (the
+// sanitizer builds of this suite see any write past the buffer).
+TEST(Rename, EscapedCommasAroundTheRenamedItem) {
+    std::string escaped;
+    for (int i = 0; i < 100; i++)
+        escaped += "a\\,";
+    const std::string list = escaped + "b," + "cache=x\\,y," + escaped + "z";
+    rows renames = forms;
+    renames.push_back({nullptr, nullptr});
+    for (bool joined : {false, true}) {
+        const std::string arg = "-o" + list;
+        caller_args in(joined ? std::vector<const char *>{"myfs", arg.c_str()}
+                              : std::vector<const char *>{"myfs", "-o", list.c_str()});
+        record_log([&] { ASSERT_EQ(vantok_opt_rename(&in.args, renames.data()), 0); });
+        const std::string want = escaped + "b," + "dir_cache=x\\,y," + escaped + "z";
+        const strings out = joined ? strings{"myfs", "-o" + want} : strings{"myfs", "-o", want};
+        EXPECT_EQ(list_of(in.args), out);
+        fuse_opt_free_args(&in.args);
+    }
 }
 
 // A list that the library allocated is released when it is replaced, and

@@ -140,9 +140,9 @@ const leak_case leaks[] = {
     {"item_and_whole_typos", "", {"vaultfs", "-o", "pasword=hunter2,uid=1", "--tokn=hunter3", mnt},
      {err("unknown option '-o pasword'; did you mean '-o password=VALUE'?"),
       err("unknown option '--tokn'; did you mean '--token=VALUE'?")}},
+    // The word after is the option's value: one message for the pair.
     {"value_form_apart", "", {"vaultfs", "--token", "hunter7", mnt},
-     {err("unknown option '--token'; did you mean '--token=VALUE'?"),
-      err("extra argument '/mnt/v': only one mount point is taken")}},
+     {err("unknown option '--token'; did you mean '--token=VALUE'?")}},
     {"hidden_secret_typo", "", {"vaultfs", "--legacy-pas=hunter8", mnt},
      {err("unknown option '--legacy-pas'")}},
     {"secret_rows_known", "",

@@ -3,18 +3,22 @@
 // named, by its name and never its value, with the nearest known option
 // when one is near, and a mount point that is empty or not alone.
 // Arguments, items and rows are read and matched as the parser reads and
-// matches them.
+// matches them. In the start-up call, what a file gave is named by its
+// place alone.
 
 #include "vantok.h"
 #include "vantok_doc_entries.h"
 #include "vantok_escape.h"
 #include "vantok_opt_internal.h"
+#include "vantok_place.h"
+#include "vantok_stage.h"
 
 #include <cstdlib>
 #include <cstring>
 
 using vantok_impl::form;
 using vantok_impl::hit;
+using vantok_impl::place;
 
 namespace {
 
@@ -30,6 +34,7 @@ struct known {
     fuse_opt *opts = opts_local;
     bool *offered = offered_local; // may be suggested: not the template of a hidden entry
     size_t n = 0;
+    size_t n_tables = 0, n_module = 0; // the rows of the tables, then of the module
     vantok_impl::table_rows<vantok_impl::known_rows> rows;
     vantok_impl::table_view view;
     known() = default;
@@ -42,9 +47,21 @@ struct known {
     const vantok_impl::row &row(size_t i) const {
         return view.v[i];
     }
-    bool read(const fuse_opt *const *tables, const char *const *pass);
+    bool read(const fuse_opt *const *tables, const vantok_stage *stages, size_t n_stages,
+              const char *const *pass, const char *also);
     void hide(const vantok_opt_doc *const *docs);
+    void hide(const vantok_opt_doc *docs);
 };
+
+// The tables a check knows: a NULL-ended list, or those of the stages
+// (a stage of docs only has none).
+template <typename F>
+void each_table(const fuse_opt *const *tables, const vantok_stage *stages, size_t n_stages, F &&f) {
+    for (const fuse_opt *const *t = tables; t && *t; t++)
+        f(*t);
+    for (size_t i = 0; i < n_stages; i++)
+        if (stages[i].opts) f(stages[i].opts);
+}
 
 struct name {
     const char *p;
@@ -76,11 +93,13 @@ struct item_buffer {
 
 } // namespace
 
-bool known::read(const fuse_opt *const *tables, const char *const *pass) {
-    size_t total = 0;
-    for (const fuse_opt *const *t = tables; t && *t; t++)
-        for (const fuse_opt *o = *t; o->templ; o++)
+bool known::read(const fuse_opt *const *tables, const vantok_stage *stages, size_t n_stages,
+                 const char *const *pass, const char *also) {
+    size_t total = also != nullptr;
+    each_table(tables, stages, n_stages, [&](const fuse_opt *t) {
+        for (const fuse_opt *o = t; o->templ; o++)
             total++;
+    });
     for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
         total++;
     for (const char *const *p = pass; p && *p; p++)
@@ -90,13 +109,17 @@ bool known::read(const fuse_opt *const *tables, const char *const *pass) {
         offered = static_cast<bool *>(std::malloc(total * sizeof(bool)));
         if (!opts || !offered) return false;
     }
-    for (const fuse_opt *const *t = tables; t && *t; t++)
-        for (const fuse_opt *o = *t; o->templ; o++)
+    each_table(tables, stages, n_stages, [&](const fuse_opt *t) {
+        for (const fuse_opt *o = t; o->templ; o++)
             opts[n++] = *o;
+    });
+    n_tables = n;
     for (const fuse_opt *o = vantok_impl::fuse_lowlevel_opts; o->templ; o++)
         opts[n++] = *o;
+    n_module = n - n_tables;
     for (const char *const *p = pass; p && *p; p++)
         opts[n++] = {*p, -1, FUSE_OPT_KEY_KEEP};
+    if (also) opts[n++] = {also, -1, FUSE_OPT_KEY_KEEP};
     opts[n] = FUSE_OPT_END;
     for (size_t i = 0; i < n; i++)
         offered[i] = true;
@@ -107,16 +130,19 @@ bool known::read(const fuse_opt *const *tables, const char *const *pass) {
 
 // The templates of hidden entries stay known but are never offered: an
 // internal or retired option is no one to point a user to.
-void known::hide(const vantok_opt_doc *const *docs) {
-    for (const vantok_opt_doc *const *d = docs; d && *d; d++) {
-        for (const vantok_opt_doc *e = *d, *end; e->templ; e = end) {
-            end = vantok_impl::entry_end(e);
-            if (!vantok_impl::hidden(e)) continue;
-            for (const vantok_opt_doc *p = e; p != end; p++)
-                for (size_t i = 0; i < n; i++)
-                    if (std::strcmp(opts[i].templ, p->templ) == 0) offered[i] = false;
-        }
+void known::hide(const vantok_opt_doc *docs) {
+    for (const vantok_opt_doc *e = docs, *end; e && e->templ; e = end) {
+        end = vantok_impl::entry_end(e);
+        if (!vantok_impl::hidden(e)) continue;
+        for (const vantok_opt_doc *p = e; p != end; p++)
+            for (size_t i = 0; i < n; i++)
+                if (std::strcmp(opts[i].templ, p->templ) == 0) offered[i] = false;
     }
+}
+
+void known::hide(const vantok_opt_doc *const *docs) {
+    for (const vantok_opt_doc *const *d = docs; d && *d; d++)
+        hide(*d);
 }
 
 // Whether a known row matches `arg`, a whole option or an item, and
@@ -255,35 +281,63 @@ static unknown_name name_unknown(const known &k, const char *text, bool item) {
     return named(text, end, {text + start, end - start});
 }
 
-// Logs one unknown: `text` is a whole option, or an item when `item`.
-// The suggestion is the known option as the user would type it, with
-// VALUE for its value, and a bool row by its bare name.
-static void report(const known &k, const char *text, bool item) {
-    unknown_name u = name_unknown(k, text, item);
-    if (!u.shown) {
-        fuse_log(FUSE_LOG_ERR, "fuse: unknown option (not a name)\n");
-        return;
-    }
-    const char *what = item ? "-o " : "";
-    const vantok_impl::row *near = nearest(k, u.want);
-    if (!near) {
-        fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s'\n", what, u.shown_len, u.shown);
-        return;
-    }
-    const vantok_impl::row &r = *near;
+// A known option as a suggestion writes it: as the user would type it,
+// with VALUE for its value, and a bool row by its bare name.
+struct suggestion {
+    const char *o; // "-o " for an item
+    int len;
+    const char *templ;
+    const char *space, *value;
+};
+
+static suggestion suggest(const vantok_impl::row &r) {
     bool valued = r.how != form::exact;
     int len = int(r.len);
     if (r.bare) { // its '=' is the last byte of its text
         valued = false;
         len--;
     }
+    return {r.whole ? "" : "-o ", len, r.templ, r.how == form::spaced ? " " : "",
+            valued ? "VALUE" : ""};
+}
+
+// Logs one unknown, standing at `at`: `text` is a whole option, or an
+// item when `item`. It is told of the known option `near`, else of the
+// nearest one, when one is near. An unknown from a file or a variable is
+// named by its place alone: a line of a file may be anything.
+static void report(const known &k, const char *text, bool item, const vantok_impl::where &at,
+                   const vantok_impl::row *near = nullptr) {
+    unknown_name u = name_unknown(k, text, item);
+    if (!near && u.shown) near = nearest(k, u.want);
+    if (!vantok_impl::on_command_line(at.p)) {
+        vantok_impl::place_name pn(at.pl, at.p);
+        if (!near) {
+            fuse_log(FUSE_LOG_ERR, "fuse: " VANTOK_PLACE_FMT "unknown option\n",
+                     VANTOK_PLACE_ARGS(pn));
+            return;
+        }
+        suggestion g = suggest(*near);
+        fuse_log(FUSE_LOG_ERR,
+                 "fuse: " VANTOK_PLACE_FMT "unknown option; did you mean '%s%.*s%s%s'?\n",
+                 VANTOK_PLACE_ARGS(pn), g.o, g.len, g.templ, g.space, g.value);
+        return;
+    }
+    if (!u.shown) {
+        fuse_log(FUSE_LOG_ERR, "fuse: unknown option (not a name)\n");
+        return;
+    }
+    const char *what = item ? "-o " : "";
+    if (!near) {
+        fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s'\n", what, u.shown_len, u.shown);
+        return;
+    }
+    suggestion g = suggest(*near);
     // "ro=1" of a row "ro", which takes no value, would be named as it
     // is suggested: its value is shown as a suggestion shows one.
-    bool same = !valued && r.whole == !item && len == u.shown_len &&
-                std::memcmp(r.templ, u.shown, size_t(len)) == 0;
+    bool same = !*g.value && near->whole == !item && g.len == u.shown_len &&
+                std::memcmp(g.templ, u.shown, size_t(g.len)) == 0;
     fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s%s'; did you mean '%s%.*s%s%s'?\n", what,
-             u.shown_len, u.shown, same ? "=VALUE" : "", r.whole ? "" : "-o ", len, r.templ,
-             r.how == form::spaced ? " " : "", valued ? "VALUE" : "");
+             u.shown_len, u.shown, same ? "=VALUE" : "", g.o, g.len, g.templ, g.space, g.value);
 }
 
 // Whether `c` is a known flag of its own, "-c" with no value, that may
@@ -302,7 +356,8 @@ static bool is_letter_flag(const known &k, char c) {
 // known flag is logged with the flags apart, "-f -d", in place of a near
 // name. Returns 1 when it was, 0 when `arg` is no such bundle, -1 when
 // there was no room to write the flags apart.
-static int report_bundle(const known &k, const char *arg, item_buffer &buf) {
+static int report_bundle(const known &k, const char *arg, item_buffer &buf,
+                         const vantok_impl::where &at) {
     size_t n = std::strlen(arg + 1);
     if (arg[0] != '-' || n < 2) return 0;
     for (const char *c = arg + 1; *c; c++) {
@@ -317,109 +372,171 @@ static int report_bundle(const known &k, const char *arg, item_buffer &buf) {
         apart[3 * i + 2] = ' ';
     }
     apart[3 * n - 1] = '\0';
-    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s'; did you mean '%s'?\n", arg, apart);
+    if (vantok_impl::on_command_line(at.p)) {
+        fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s'; did you mean '%s'?\n", arg, apart);
+    } else {
+        vantok_impl::place_name pn(at.pl, at.p);
+        fuse_log(FUSE_LOG_ERR, "fuse: " VANTOK_PLACE_FMT "unknown option; did you mean '%s'?\n",
+                 VANTOK_PLACE_ARGS(pn), apart);
+    }
     return 1;
+}
+
+// The known row that takes `arg`, an unknown whole option with no '=', as
+// NAME=VALUE: "--region" of "--region=%s". When such a row is offered,
+// the user most likely meant it, and gave the value as the next word.
+static const vantok_impl::row *valued_form(const known &k, const char *arg) {
+    size_t n = std::strlen(arg);
+    if (std::memchr(arg, '=', n)) return nullptr;
+    const vantok_impl::row *found = nullptr;
+    vantok_impl::each_candidate(k.view, arg, true, [&](uint32_t i) {
+        const vantok_impl::row &r = k.row(i);
+        if (!k.offered[i] || (r.how != form::value && r.how != form::prefix) || r.len != n + 1 ||
+            r.templ[n] != '=' || std::memcmp(r.templ, arg, n) != 0)
+            return false;
+        found = &r;
+        return true;
+    });
+    return found;
+}
+
+// Whether `arg`, a whole option, is the help or the version as the module
+// alone knows it: no table's row and no pass entry takes it.
+static bool module_only(const known &k, const char *arg) {
+    static const char *const asked[] = {"-h", "--help", "-V", "--version"};
+    bool one = false;
+    for (const char *a : asked)
+        one = one || std::strcmp(arg, a) == 0;
+    if (!one) return false;
+    bool other = false;
+    vantok_impl::each_candidate(k.view, arg, true, [&](uint32_t i) {
+        const char *value;
+        if ((i >= k.n_tables && i < k.n_tables + k.n_module) ||
+            vantok_impl::match(k.row(i), arg, &value) == hit::none)
+            return false;
+        other = true;
+        return true;
+    });
+    return !other;
 }
 
 // The non-options, which fuse_parse_cmdline takes as the mount point: it
 // takes one, and of a second says only that it is an invalid argument,
-// which blames the real mount point when a source came first. `*first`
-// is the first non-option, NULL until there is one; `first_is_value`
-// says that it was an unknown option's value, which no message names.
-// Returns false for a non-option that fails the start-up.
-static bool check_nonoption(const char *arg, const char **first, bool first_is_value) {
-    if (*first) {
-        vantok_impl::shown extra(arg);
-        if (first_is_value) {
-            fuse_log(FUSE_LOG_ERR, "fuse: extra argument '%.*s': only one mount point is taken\n",
-                     extra.n, extra.p);
-        } else {
-            vantok_impl::shown before(*first);
+// which blames the real mount point when a source came first. With a
+// source, the first non-option is the source, which the start-up call
+// takes, and which no message names or judges.
+struct non_options {
+    bool source;                 // the first is the source
+    int source_at = -1;          // where it stood
+    const char *first = nullptr; // the mount point, NULL until there is one
+    // The mount point may be named: it came from the command line, and is
+    // no unknown option's value, which no message names.
+    bool first_named = false;
+
+    // Returns false for a non-option that fails the start-up. `value`:
+    // it is an unknown option's value.
+    bool check(const char *arg, int i, bool value, const vantok_impl::where &at) {
+        if (source && source_at < 0) {
+            source_at = i;
+            return true;
+        }
+        bool from_line = !vantok_impl::on_command_line(at.p);
+        if (!first) {
+            first = arg;
+            first_named = !value && !from_line;
+            if (value || *arg) return true;
+            vantok_impl::place_name pn(at.pl, at.p);
+            fuse_log(FUSE_LOG_ERR, "fuse: " VANTOK_PLACE_FMT "the mount point is an empty string\n",
+                     VANTOK_PLACE_ARGS(pn));
+            return false;
+        }
+        if (value) return true; // judged with its option
+        vantok_impl::shown before(first_named ? first : "");
+        const char *after = first_named ? " after '" : "", *close = first_named ? "'" : "";
+        if (from_line) {
+            vantok_impl::place_name pn(at.pl, at.p);
             fuse_log(FUSE_LOG_ERR,
-                     "fuse: extra argument '%.*s' after '%.*s': only one mount point is taken\n",
-                     extra.n, extra.p, before.n, before.p);
+                     "fuse: " VANTOK_PLACE_FMT
+                     "extra argument%s%.*s%s: only one mount point is taken\n",
+                     VANTOK_PLACE_ARGS(pn), after, before.n, before.p, close);
+        } else {
+            vantok_impl::shown extra(arg);
+            fuse_log(FUSE_LOG_ERR,
+                     "fuse: extra argument '%.*s'%s%.*s%s: only one mount point is taken\n",
+                     extra.n, extra.p, after, before.n, before.p, close);
         }
         return false;
     }
-    *first = arg;
-    if (*arg) return true;
-    fuse_log(FUSE_LOG_ERR, "fuse: the mount point is an empty string\n");
-    return false;
-}
+};
 
 // Judges each item of an "-o" list, split and unescaped as the parser
 // does: 0 when all are known, 1 when one is not, -1 when there was no
-// room to unescape one.
-static int check_list(const known &k, const char *list, item_buffer &buf) {
+// room to unescape one. `li` is the argument that holds the list.
+static int check_list(const known &k, const char *list, item_buffer &buf,
+                      const vantok_impl::place_list *pl, int li) {
     int unknown = 0;
     const char *p = list;
+    size_t item = 0;
     while (*p) {
         // An item is never longer unescaped than it is written.
         size_t written = 0;
         while (p[written] && p[written] != ',')
             written += p[written] == '\\' && p[written + 1] ? 2 : 1;
-        char *item = buf.room(written + 1);
-        if (!item) return -1;
+        char *text = buf.room(written + 1);
+        if (!text) return -1;
         size_t w = 0;
         for (;;) {
             size_t plain = std::strcspn(p, ",\\");
-            std::memcpy(item + w, p, plain);
+            std::memcpy(text + w, p, plain);
             w += plain;
             p += plain;
             if (*p != '\\') break;
             // "\c" stands for c, and a lone backslash at the end for itself.
             if (p[1]) p++;
-            item[w++] = *p++;
+            text[w++] = *p++;
         }
         if (*p == ',') p++;
         if (!w) continue;
-        item[w] = '\0';
+        text[w] = '\0';
         bool takes_next;
-        if (!is_known(k, item, false, &takes_next)) {
-            report(k, item, true);
+        if (!is_known(k, text, false, &takes_next)) {
+            report(k, text, true, {pl, pl ? pl->item(li, item) : place{}});
             unknown = 1;
         }
+        item++;
     }
     return unknown;
 }
 
-extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
-                                     const char *const *pass) {
-    return vantok_opt_check_args_with_docs(args, tables, nullptr, pass);
+// Whether argument j of `args` stands where argument i does: on the
+// command line, or on the same line of the same file.
+static bool same_place(const vantok_impl::place_list *pl, int i, int j) {
+    return !pl || pl->of(i) == pl->of(j);
 }
 
-extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse_opt *const *tables,
-                                               const vantok_opt_doc *const *docs,
-                                               const char *const *pass) {
-    if (!args) return -1;
-    known k;
-    if (!k.read(tables, pass)) return -1;
-    k.hide(docs);
+static int check(const known &k, const fuse_args *args, const vantok_impl::place_list *pl,
+                 int *source_at) {
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     item_buffer buf;
-    bool ok = true, options_done = false, first_is_value = false;
-    // The argument before was an unknown whole option.
-    bool after_unknown = false;
-    const char *mount_point = nullptr;
+    bool ok = true, options_done = false;
+    non_options nonopt{source_at != nullptr};
+    // The argument before was an unknown whole option, whose value the
+    // one after it may be.
+    int unknown_at = -1;
+    auto at = [&](int i) { return vantok_impl::where{pl, pl ? pl->of(i) : place{}}; };
     for (int i = 1; i < argc; i++) {
         const char *arg = args->argv[i];
         if (!arg) {
             vantok_impl::null_argument(i);
             return -1;
         }
-        bool may_be_value = after_unknown;
-        after_unknown = false;
-        if (may_be_value && (arg[0] != '-' || !arg[1])) {
+        bool may_be_value = unknown_at == i - 1 && same_place(pl, i - 1, i);
+        if (options_done || arg[0] != '-' || !arg[1]) {
             // "--pasword hunter2", as a file's line splits it: the
             // non-option after an unknown is taken as its value, judged
             // with it and never written. It is still the first non-option,
             // when it is, that fuse_parse_cmdline would take.
-            if (!mount_point) {
-                mount_point = arg;
-                first_is_value = true;
-            }
-        } else if (options_done || arg[0] != '-' || !arg[1]) {
-            ok = check_nonoption(arg, &mount_point, first_is_value) && ok;
+            ok = nonopt.check(arg, i, may_be_value && !options_done, at(i)) && ok;
         } else if (std::strcmp(arg, "--") == 0) {
             options_done = true;
         } else if (arg[1] == 'o') {
@@ -432,18 +549,38 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
                     return -1;
                 }
             }
-            int r = check_list(k, list, buf);
-            if (r < 0) return -1;
+            int r = check_list(k, list, buf, pl, i);
+            if (r < 0) return -2;
             ok = ok && r == 0;
         } else {
             bool takes_next;
-            if (!is_known(k, arg, true, &takes_next)) {
-                int bundle = report_bundle(k, arg, buf);
-                if (bundle < 0) return -1;
-                if (!bundle) report(k, arg, false);
+            vantok_impl::where here = at(i);
+            if (!vantok_impl::on_command_line(here.p) && module_only(k, arg)) {
+                // The help and the version are for the command line: a
+                // file that holds them would print one at every mount.
+                vantok_impl::place_name pn(pl, here.p);
+                fuse_log(FUSE_LOG_ERR,
+                         "fuse: " VANTOK_PLACE_FMT "'%s' belongs on the command line\n",
+                         VANTOK_PLACE_ARGS(pn), arg);
                 ok = false;
-                after_unknown = true;
-            } else if (takes_next && i + 1 < argc) {
+            } else if (!is_known(k, arg, true, &takes_next)) {
+                const vantok_impl::row *valued = valued_form(k, arg);
+                const char *next = i + 1 < argc ? args->argv[i + 1] : nullptr;
+                if (valued && next && (next[0] != '-' || !next[1]) && same_place(pl, i, i + 1)) {
+                    // "--region eu-west-1" for "--region=%s": the word is
+                    // its value, and blames nothing after it.
+                    report(k, arg, false, here, valued);
+                    ok = false;
+                    i++;
+                    continue;
+                }
+                int bundle = report_bundle(k, arg, buf, here);
+                if (bundle < 0) return -2;
+                if (!bundle) report(k, arg, false, here);
+                ok = false;
+                unknown_at = i;
+            } else if (takes_next && i + 1 < argc &&
+                       (vantok_impl::on_command_line(here.p) || same_place(pl, i, i + 1))) {
                 // The value, whatever it holds, is not judged; a missing
                 // one is the parser's to report.
                 if (!args->argv[++i]) {
@@ -453,5 +590,39 @@ extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse
             }
         }
     }
+    if (source_at) *source_at = nonopt.source_at;
     return ok ? 0 : -1;
+}
+
+// -2, for memory, becomes -1 and its message.
+static int said(int rc) {
+    if (rc != -2) return rc;
+    fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
+    return -1;
+}
+
+extern "C" int vantok_opt_check_args(const fuse_args *args, const fuse_opt *const *tables,
+                                     const char *const *pass) {
+    return vantok_opt_check_args_with_docs(args, tables, nullptr, pass);
+}
+
+extern "C" int vantok_opt_check_args_with_docs(const fuse_args *args, const fuse_opt *const *tables,
+                                               const vantok_opt_doc *const *docs,
+                                               const char *const *pass) {
+    if (!args) return -1;
+    known k;
+    if (!k.read(tables, nullptr, 0, pass, nullptr)) return said(-2);
+    k.hide(docs);
+    return said(check(k, args, nullptr, nullptr));
+}
+
+int vantok_impl::check_stages(const fuse_args *args, const vantok_stage *stages, size_t n_stages,
+                              const char *const *pass, const char *also, int *source_at,
+                              const place_list *pl) {
+    if (source_at) *source_at = -1;
+    known k;
+    if (!k.read(nullptr, stages, n_stages, pass, also)) return said(-2);
+    for (size_t i = 0; i < n_stages; i++)
+        if (stages[i].opts) k.hide(stages[i].docs);
+    return said(check(k, args, pl && pl->any() ? pl : nullptr, source_at));
 }

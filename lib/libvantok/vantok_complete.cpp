@@ -113,6 +113,7 @@ struct offer {
     string_view stem;
     bool equals;
     bool glued;
+    string_view prefix = {}; // before the stem: a bool's "no" or "--no-"
 };
 
 // The words that a form offers among the whole options (`whole`) or the
@@ -130,6 +131,9 @@ template <typename F> void offers_of(const form &fm, bool whole, F &&f) {
     case value::equals:
         f(offer{fm.stem, true, true});
         if (fm.optional) f(offer{fm.stem, false, false}); // a bool's bare name
+        if (fm.negatable) // and its negation: "noNAME", "--no-NAME"
+            f(whole ? offer{fm.stem.substr(2), false, false, "--no-"}
+                    : offer{fm.stem, false, false, "no"});
         break;
     case value::joined:
         f(offer{fm.stem, false, true});
@@ -148,7 +152,8 @@ template <typename F> void each_offer(const vantok_help_block *blocks, bool whol
             bool again = false;
             each_form(blocks, [&](const form &earlier, const char *) {
                 offers_of(earlier, whole, [&](offer e) {
-                    again = again || (n < self && e.stem == o.stem && e.equals == o.equals);
+                    again = again || (n < self && e.stem == o.stem && e.equals == o.equals &&
+                                      e.prefix == o.prefix);
                     n++;
                 });
             });
@@ -204,6 +209,8 @@ void put_offers(FILE *out, shell sh, const vantok_help_block *blocks, bool whole
     each_offer(blocks, whole, [&](const offer &o, const char *help) {
         next_entry(out, sh);
         std::putc('\'', out);
+        for (char c : o.prefix)
+            put_quoted_char(out, sh, c);
         for (char c : o.stem)
             put_quoted_char(out, sh, c);
         if (o.equals) std::putc('=', out);

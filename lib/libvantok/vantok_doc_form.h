@@ -35,6 +35,7 @@ struct form {
     std::string_view arg;     // the value's name, when it takes one
     bool names;               // `arg` is a choice's names, which are typed as they stand
     bool optional;            // a bool's "[=BOOL]": its bare name stores 1
+    bool negatable;           // and "noNAME" or "--no-NAME" stores 0
     const char *doc_arg;      // the arg the docs give it, its own or its entry's; or NULL
     int kind;                 // the VANTOK_KIND_CODE_ of its kind, or 0
     std::string_view choices; // a choice's names, '|' between them
@@ -79,6 +80,7 @@ inline form read_form(const vantok_opt_doc &d, const char *entry_arg) {
         f.choices = std::string_view(k.body, size_t(k.body_end - k.body));
     if (k.code && k.range) f.range = std::string_view(k.range, size_t(k.body_end - k.range));
     f.optional = f.how == value::equals && k.code == VANTOK_KIND_CODE_bool;
+    f.negatable = f.optional && (!f.whole || (f.stem.size() > 2 && f.stem[1] == '-'));
     // A row that joins an entry, with no arg of its own, takes the entry's;
     // else a kind names its value.
     f.doc_arg = d.arg ? d.arg : entry_arg;

@@ -371,6 +371,12 @@ struct dump {
 
     // ---- records ----
 
+    // Per entry of the record, in docs order, when the start-up gives
+    // them: its default's text (NULL for none), in place of a copy of the
+    // record, and where the argument whose value stands came from.
+    const char *const *default_texts = nullptr;
+    const char *const *origins = nullptr;
+
     void record(const vantok_record &rec, const void *def) {
         row_finder rows;
         if (!rows.read(rec.opts)) {
@@ -378,8 +384,9 @@ struct dump {
             return;
         }
         text items;
+        size_t k = 0;
         for (const vantok_opt_doc *d = rec.docs; d && d->templ && !cannot && !no_memory;
-             d = vantok_impl::entry_end(d)) {
+             d = vantok_impl::entry_end(d), k++) {
             if (vantok_impl::hidden(d) && !(flags & VANTOK_DUMP_HIDDEN)) continue;
             entry e;
             e.o = rows.find(d->templ);
@@ -388,9 +395,13 @@ struct dump {
             vantok_impl::read_field(e.v, rec.data, vantok_impl::style::text, e.value);
             no_memory = no_memory || e.value.no_memory;
             if (e.value.what == shown::none) continue;
-            e.has_default = def != nullptr;
+            e.has_default = def != nullptr || default_texts;
             e.at_default = false;
-            if (def && e.v.value_bytes) {
+            if (default_texts) {
+                const char *t = default_texts[k];
+                e.at_default = t && std::strlen(t) == e.value.len &&
+                               !std::memcmp(t, e.value.text, e.value.len);
+            } else if (def && e.v.value_bytes) {
                 // The same bytes give the same text, and other bytes another.
                 e.at_default =
                     !std::memcmp(static_cast<const char *>(rec.data) + e.o->offset,
@@ -402,8 +413,14 @@ struct dump {
                 e.at_default = d0.what != shown::none && d0.len == e.value.len &&
                                !std::memcmp(d0.text, e.value.text, d0.len);
             }
-            if (format == VANTOK_DUMP_LINES)
+            if (format == VANTOK_DUMP_LINES) {
+                if (origins && origins[k] && !(e.flag() && !e.value.yes)) {
+                    out.add("# from ");
+                    out.add(origins[k]);
+                    out.add('\n');
+                }
                 line(e);
+            }
             else if (format == VANTOK_DUMP_OPTS)
                 opts_entry(e, items);
             else
@@ -433,6 +450,52 @@ extern "C" int vantok_opt_dump(FILE *out, int format, const struct vantok_record
     }
     if (format == VANTOK_DUMP_JSON) d.out.add(d.any_json ? "\n]}\n" : "]}\n");
     if (d.out.failed) return -1;
+    if (d.out.n && std::fwrite(d.out.p, 1, d.out.n, out) != d.out.n) return -1;
+    return std::fflush(out) != 0 || std::ferror(out) ? -1 : 0;
+}
+
+size_t vantok_impl::dump_entries(const vantok_record &rec) {
+    size_t n = 0;
+    for (const vantok_opt_doc *d = rec.docs; d && d->templ; d = entry_end(d))
+        n++;
+    return n;
+}
+
+bool vantok_impl::dump_texts(const vantok_record &rec, char **texts) {
+    row_finder rows;
+    if (!rows.read(rec.opts)) return false;
+    size_t k = 0;
+    for (const vantok_opt_doc *d = rec.docs; d && d->templ; d = entry_end(d), k++) {
+        texts[k] = nullptr;
+        const fuse_opt *o = rows.find(d->templ);
+        if (!o || o->offset < 0) continue;
+        value_row v;
+        read_value_row(*o, v);
+        field_text t;
+        read_field(v, rec.data, style::text, t);
+        if (t.no_memory) return false;
+        if (t.what == shown::none) continue;
+        texts[k] = static_cast<char *>(std::malloc(t.len + 1));
+        if (!texts[k]) return false;
+        std::memcpy(texts[k], t.text, t.len);
+        texts[k][t.len] = '\0';
+    }
+    return true;
+}
+
+int vantok_impl::dump_lines(FILE *out, const vantok_record *records,
+                            const char *const *const *default_texts,
+                            const char *const *const *origins) {
+    dump d;
+    d.format = VANTOK_DUMP_LINES;
+    d.flags = 0;
+    for (size_t i = 0; records && (records[i].opts || records[i].docs); i++) {
+        if (!records[i].opts || !records[i].data) continue;
+        d.default_texts = default_texts ? default_texts[i] : nullptr;
+        d.origins = origins ? origins[i] : nullptr;
+        d.record(records[i], nullptr);
+        if (d.cannot || d.no_memory || d.out.failed) return -1;
+    }
     if (d.out.n && std::fwrite(d.out.p, 1, d.out.n, out) != d.out.n) return -1;
     return std::fflush(out) != 0 || std::ferror(out) ? -1 : 0;
 }

@@ -3,7 +3,7 @@
 // file's lines give, and these are read as the command line is, so a file
 // may name another. Files may hold passwords: a message quotes the paths
 // of files and the names of options, never anything else a line holds,
-// and writes them escaped.
+// and writes them escaped. Only regular files are read, 1 MiB in all.
 
 #include "vantok.h"
 #include "vantok_escape.h"
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using vantok_impl::hit;
+using vantok_impl::place;
 
 namespace {
 
@@ -39,7 +40,8 @@ struct frame {
     const char *path;    // as messages write it, and as it was opened
     dev_t dev;
     ino_t ino;
-    int depth; // 1 for a file that the command line names
+    int depth;       // 1 for a file that the command line names
+    uint32_t origin; // of its places; 0 when no places are kept
 };
 
 // Arguments being read: the command line (`file` NULL), or what the lines
@@ -48,15 +50,19 @@ struct source {
     char *const *argv;
     int first, argc;
     const frame *file;
-    const int *lines;      // per argument
-    int items_at;          // the argument that holds the file's items, or -1
-    const int *item_lines; // per item of that argument
+    const int *lines;                  // per argument
+    int items_at;                      // the argument that holds the file's items, or -1
+    const int *item_lines;             // per item of that argument
+    const vantok_impl::place_list *pl; // the command line's places, or NULL
 };
 
 struct reading {
     const char *const *templs;
     vantok_impl::new_list out;
-    bool done = false; // "--" was passed: nothing after it is read
+    bool done = false;                    // "--" was passed: nothing after it is read
+    size_t total = 0;                     // bytes of every file read so far
+    vantok_impl::origins *book = nullptr; // where places go, when they are kept
+    bool out_of_memory = false;
 };
 
 // What the lines of a file give: arguments that point into its text, cut
@@ -90,6 +96,14 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// A '#' after a blank, which a reader of the file may take for a comment:
+// it is part of the value all the same.
+bool inline_hash(const line &l) {
+    for (size_t i = 1; i < l.len; i++)
+        if (l.text[i] == '#' && is_blank(l.text[i - 1])) return true;
+    return false;
+}
+
 // The lines of a file's text, one at a time.
 struct line_reader {
     char *text;
@@ -107,12 +121,13 @@ struct line_reader {
             size_t len = nl ? size_t(nl - start) : n - pos;
             pos += len + (nl != nullptr);
             no++;
+            // The '\r' of a CRLF line end is no part of the line.
+            if (nl && len && start[len - 1] == '\r') len--;
             if (len > max_line) {
                 vantok_impl::shown p(path);
                 fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: line too long\n", p.n, p.p, no);
                 return -1;
             }
-            if (nl && len && start[len - 1] == '\r') len--;
             while (len && is_blank(start[len - 1]))
                 len--;
             size_t b = 0;
@@ -165,20 +180,48 @@ bool too_large(const char *path) {
     return false;
 }
 
-// Reads all of `fd` into a new buffer, with room for a NUL after it.
-bool read_all(int fd, const struct stat &st, const char *path, owned<char> &text, size_t *len) {
-    bool regular = S_ISREG(st.st_mode);
-    if (regular && st.st_size > off_t(max_file)) return too_large(path);
+bool not_regular(const char *path) {
+    vantok_impl::shown p(path);
+    fuse_log(FUSE_LOG_ERR, "fuse: '%.*s' is not a regular file\n", p.n, p.p);
+    return false;
+}
+
+// The files of one call hold 1 MiB together: each reading counts, so a
+// file named twice counts twice. Named by the line that named the file
+// that crossed the limit, or by that file when the command line named it.
+bool too_much(const frame *from, int line, const char *path) {
+    if (from) {
+        vantok_impl::shown p(from->path);
+        fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: the files hold more than 1 MiB in all\n", p.n, p.p,
+                 line);
+    } else {
+        vantok_impl::shown p(path);
+        fuse_log(FUSE_LOG_ERR, "fuse: '%.*s': the files hold more than 1 MiB in all\n", p.n, p.p);
+    }
+    return false;
+}
+
+// Reads all of `fd`, a regular file, into a new buffer, with room for a
+// NUL after it.
+bool read_all(reading &rd, int fd, const struct stat &st, const char *path, owned<char> &text,
+              size_t *len) {
+    if (st.st_size > off_t(max_file)) return too_large(path);
     // A regular file's size is only a hint: it may change while it is read.
-    size_t cap = regular ? size_t(st.st_size) + 1 : 4096, n = 0;
+    size_t cap = size_t(st.st_size) + 1, n = 0;
     text.reset(static_cast<char *>(std::malloc(cap + 1)));
-    if (!text) return false;
+    if (!text) {
+        rd.out_of_memory = true;
+        return false;
+    }
     for (;;) {
         if (n == cap) {
             if (n > max_file) return too_large(path);
             size_t more = cap * 2 > max_file + 1 ? max_file + 1 : cap * 2;
             auto grown = static_cast<char *>(std::realloc(text.get(), more + 1));
-            if (!grown) return false;
+            if (!grown) {
+                rd.out_of_memory = true;
+                return false;
+            }
             text.release();
             text.reset(grown);
             cap = more;
@@ -194,10 +237,65 @@ bool read_all(int fd, const struct stat &st, const char *path, owned<char> &text
     return true;
 }
 
+// Whether `st` is /dev/null, which a "--config=/dev/null" names to read
+// no file: the one device that is read, as an empty file.
+bool is_null_device(const struct stat &st) {
+    struct stat null_st;
+    return S_ISCHR(st.st_mode) && stat("/dev/null", &null_st) == 0 && S_ISCHR(null_st.st_mode) &&
+           st.st_rdev == null_st.st_rdev;
+}
+
+// Opens `path` for reading if it is a regular file, checked before it is
+// opened, so that a FIFO or a terminal never blocks the call, and again
+// once it is open, so that nothing else has taken its place. -1 after a
+// message (or with rd.out_of_memory) otherwise; *empty for /dev/null,
+// which is not opened.
+int open_regular(const char *path, struct stat *st, bool *empty) {
+    *empty = false;
+    if (stat(path, st) != 0) {
+        cannot_read(path, errno);
+        return -1;
+    }
+    if (is_null_device(*st)) {
+        *empty = true;
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        not_regular(path);
+        return -1;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        cannot_read(path, errno);
+        return -1;
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) {
+        int err = errno;
+        close(fd);
+        cannot_read(path, err);
+        return -1;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        close(fd);
+        not_regular(path);
+        return -1;
+    }
+    // Another regular file put in its place between the two looks: the
+    // one that was judged is gone.
+    if (opened.st_dev != st->st_dev || opened.st_ino != st->st_ino) {
+        close(fd);
+        cannot_read(path, EAGAIN);
+        return -1;
+    }
+    *st = opened;
+    return fd;
+}
+
 // Turns the text of file `f` into arguments: an option line gives one
 // or two, and the items join, escaped, into one "-o" argument that
 // stands where the first item line stands.
-bool split_file(const frame &f, char *text, size_t n, file_args &fa) {
+bool split_file(reading &rd, const frame &f, char *text, size_t n, file_args &fa) {
     if (std::memchr(text, '\0', n)) {
         vantok_impl::shown p(f.path);
         fuse_log(FUSE_LOG_ERR, "fuse: '%.*s' holds a NUL byte\n", p.n, p.p);
@@ -208,6 +306,11 @@ bool split_file(const frame &f, char *text, size_t n, file_args &fa) {
     line_reader count{text, n, f.path};
     int more;
     while ((more = count.next(&l)) > 0) {
+        if (inline_hash(l)) {
+            vantok_impl::shown p(f.path);
+            fuse_log(FUSE_LOG_WARNING, "fuse: %.*s:%d: '#' after a blank is part of the value\n",
+                     p.n, p.p, l.no);
+        }
         if (l.text[0] == '-') {
             options += split_at(l) < l.len ? 2 : 1;
         } else {
@@ -219,12 +322,18 @@ bool split_file(const frame &f, char *text, size_t n, file_args &fa) {
     size_t total = options + (items > 0);
     fa.argv = static_cast<char **>(std::malloc((total + 1) * sizeof(char *)));
     fa.lines = static_cast<int *>(std::malloc((total + 1) * sizeof(int)));
-    if (!fa.argv || !fa.lines) return false;
+    if (!fa.argv || !fa.lines) {
+        rd.out_of_memory = true;
+        return false;
+    }
     char *w = nullptr;
     if (items) {
         fa.item_lines = static_cast<int *>(std::malloc(items * sizeof(int)));
         fa.items = static_cast<char *>(std::malloc(2 + item_bytes + 1));
-        if (!fa.item_lines || !fa.items) return false;
+        if (!fa.item_lines || !fa.items) {
+            rd.out_of_memory = true;
+            return false;
+        }
         std::memcpy(fa.items, "-o", 2);
         w = fa.items + 2;
     }
@@ -260,8 +369,9 @@ bool split_file(const frame &f, char *text, size_t n, file_args &fa) {
 }
 
 // The path of the file that `from` names as `value`: as written, unless
-// a file names it by a relative path, which is then that file's
-// directory, a '/', and the path as written.
+// a file names it by a relative path, which is then the directory of the
+// path by which that file was named (not of a symlink's target), a '/',
+// and the path as written.
 char *path_of(const frame *from, const char *value) {
     if (!from || value[0] == '/') return strdup(value);
     const char *slash = std::strrchr(from->path, '/');
@@ -281,18 +391,17 @@ bool read_source(reading &rd, const source &s);
 // command line), names, and reads what it gives in its place.
 bool read_file(reading &rd, const frame *from, int line, const char *value) {
     owned<char> path(path_of(from, value));
-    if (!path) return false;
-    int fd = open(path.get(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return cannot_read(path.get(), errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int err = errno;
-        close(fd);
-        return cannot_read(path.get(), err);
+    if (!path) {
+        rd.out_of_memory = true;
+        return false;
     }
+    struct stat st;
+    bool empty;
+    int fd = open_regular(path.get(), &st, &empty);
+    if (fd < 0 && !empty) return false;
     for (const frame *f = from; f; f = f->parent) {
         if (f->dev == st.st_dev && f->ino == st.st_ino) {
-            close(fd);
+            if (fd >= 0) close(fd);
             vantok_impl::shown p(from->path), v(value);
             fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: '%.*s' is already being read\n", p.n, p.p, line,
                      v.n, v.p);
@@ -300,7 +409,7 @@ bool read_file(reading &rd, const frame *from, int line, const char *value) {
         }
     }
     if (from && from->depth == max_depth) {
-        close(fd);
+        if (fd >= 0) close(fd);
         vantok_impl::shown p(from->path);
         fuse_log(FUSE_LOG_ERR, "fuse: %.*s:%d: files nest more than %d deep\n", p.n, p.p, line,
                  max_depth);
@@ -308,19 +417,42 @@ bool read_file(reading &rd, const frame *from, int line, const char *value) {
     }
     owned<char> text;
     size_t n = 0;
-    bool ok = read_all(fd, st, path.get(), text, &n);
-    close(fd);
-    if (!ok) return false;
-    frame f = {from, path.get(), st.st_dev, st.st_ino, from ? from->depth + 1 : 1};
+    if (!empty) {
+        bool ok = read_all(rd, fd, st, path.get(), text, &n);
+        close(fd);
+        if (!ok) return false;
+        if (n > max_file - rd.total) return too_much(from, line, path.get());
+        rd.total += n;
+    }
+    char *start = text.get();
+    // A byte-order mark that an editor wrote is no part of the first line.
+    if (n >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0) {
+        start += 3;
+        n -= 3;
+    }
+    uint32_t origin = 0;
+    if (rd.book && !(origin = rd.book->add(path.get()))) {
+        rd.out_of_memory = true;
+        return false;
+    }
+    frame f = {from, path.get(), st.st_dev, st.st_ino, from ? from->depth + 1 : 1, origin};
     file_args fa;
-    if (!split_file(f, text.get(), n, fa)) return false;
-    return read_source(rd, {fa.argv, 0, fa.argc, &f, fa.lines, fa.items_at, fa.item_lines});
+    if (n && !split_file(rd, f, start, n, fa)) return false;
+    return read_source(rd,
+                       {fa.argv, 0, fa.argc, &f, fa.lines, fa.items_at, fa.item_lines, nullptr});
 }
 
 // The file's line of argument `i`, or of item `item` of it.
 int line_of(const source &s, int i, int item) {
     if (!s.file) return 0;
     return i == s.items_at ? s.item_lines[item] : s.lines[i];
+}
+
+// The place of argument `i` of `s`, or of its item `item` (-1: none).
+place place_of(const source &s, int i, int item = -1) {
+    if (s.file) return {s.file->origin, uint32_t(line_of(s, i, item < 0 ? 0 : item))};
+    if (!s.pl) return {};
+    return item < 0 ? s.pl->of(i) : s.pl->item(i, size_t(item));
 }
 
 bool missing_after(const source &s, int i) {
@@ -354,6 +486,10 @@ struct file_stage {
     reading &rd;
     const source &s;
 
+    place place_at(int i) const {
+        return place_of(s, i);
+    }
+
     bool no_list(int i) {
         // A file's options end with the file: its "-o" must not take the
         // argument that follows the file as its list.
@@ -379,14 +515,30 @@ struct file_stage {
         return read_file(rd, s.file, line_of(s, i, 0), value) ? 1 + (h == hit::next) : -1;
     }
 
+    // Pushes the items [kept, kept_end) of the list that argument `li`
+    // holds, items [from, to) of it, with their places.
+    bool push_kept(int li, const char *kept, const char *kept_end, int from, int to) {
+        rd.out.cur = place_of(s, li);
+        if (!rd.out.push_list(kept, size_t(kept_end - kept))) return false;
+        bool placed = s.file ? li == s.items_at : s.pl && s.pl->has_items(li);
+        for (int k = from; placed && k < to; k++)
+            if (!rd.out.add_item(place_of(s, li, k))) return false;
+        return true;
+    }
+
     // A list with an item that names a file is cut around it: the items
     // before it as written, the file's arguments, then the items after it.
     bool list(int i, const char *list, int n) {
         vantok_impl::item_room room(list);
-        if (!room.p) return false;
+        if (!room.p) {
+            rd.out_of_memory = true;
+            return false;
+        }
+        int li = i + n - 1; // the argument that holds the list
         const char *p = list, *kept = nullptr, *kept_end = nullptr;
+        int kept_from = 0, item = 0;
         bool cut = false;
-        for (int item = 0; *p;) {
+        while (*p) {
             const char *start = p, *end;
             size_t len;
             p = vantok_impl::read_item(p, room.p, &len, &end);
@@ -395,18 +547,27 @@ struct file_stage {
             const char *value = match_templ(rd.templs, room.p, false, &h);
             int at = item++;
             if (!value) {
-                if (!kept) kept = start;
+                if (!kept) {
+                    kept = start;
+                    kept_from = at;
+                }
                 kept_end = end;
                 continue;
             }
-            if (kept && !rd.out.push_list(kept, size_t(kept_end - kept))) return false;
+            if (kept && !push_kept(li, kept, kept_end, kept_from, at)) return false;
             kept = nullptr;
             cut = true;
-            if (!read_file(rd, s.file, line_of(s, i, at), value)) return false;
+            if (!read_file(rd, s.file, line_of(s, li, at), value)) return false;
         }
-        if (cut) return !kept || rd.out.push_list(kept, size_t(kept_end - kept));
-        for (int j = 0; j < n; j++) // nothing named a file: the list as given
+        if (cut) return !kept || push_kept(li, kept, kept_end, kept_from, item);
+        // Nothing named a file: the list as given.
+        for (int j = 0; j < n; j++) {
+            rd.out.cur = place_of(s, i + j);
             if (!rd.out.push_copy(s.argv[i + j])) return false;
+        }
+        bool placed = s.file ? li == s.items_at : s.pl && s.pl->has_items(li);
+        for (int k = 0; placed && k < item; k++)
+            if (!rd.out.add_item(place_of(s, li, k))) return false;
         return true;
     }
 };
@@ -423,9 +584,8 @@ bool names_a_file(const char *templ) {
     return std::strcmp(templ + r.len + (r.how == vantok_impl::form::spaced), "%s") == 0;
 }
 
-} // namespace
-
-extern "C" int vantok_opt_read_files(fuse_args *args, const char *const *templs) {
+// The stage, with the places of `args` in *pl when it is given.
+int read_files(fuse_args *args, const char *const *templs, vantok_impl::place_list *pl) {
     if (!args) return -1;
     for (const char *const *t = templs; t && *t; t++) {
         if (!names_a_file(*t)) {
@@ -436,10 +596,29 @@ extern "C" int vantok_opt_read_files(fuse_args *args, const char *const *templs)
     }
     reading rd;
     rd.templs = templs;
+    vantok_impl::place_list out_places(pl ? pl->book : nullptr);
+    if (pl) {
+        rd.book = pl->book;
+        rd.out.places = &out_places;
+    }
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
     if (!rd.out.start(*args) ||
-        !read_source(rd, {args->argv, 1, argc, nullptr, nullptr, -1, nullptr}))
+        !read_source(rd, {args->argv, 1, argc, nullptr, nullptr, -1, nullptr, pl})) {
+        if (rd.out_of_memory || rd.out.out_of_memory)
+            fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
         return -1;
+    }
     rd.out.hand_over(args);
+    if (pl) pl->take(out_places);
     return 0;
+}
+
+} // namespace
+
+int vantok_impl::read_files_stage(fuse_args *args, const char *const *templs, place_list *pl) {
+    return read_files(args, templs, pl);
+}
+
+extern "C" int vantok_opt_read_files(fuse_args *args, const char *const *templs) {
+    return read_files(args, templs, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "vantok_cmdline_docs.h"
 #include "vantok_doc_entries.h"
 #include "vantok_doc_form.h"
+#include "vantok_help_notes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,15 +53,21 @@ void pad(FILE *out, size_t n) {
 constexpr size_t indent = 4, line_width = 79, widest_beside = 24, min_forms_width = 16;
 
 size_t help_width(const form &f) {
-    size_t w = (f.whole ? 0 : 3) + f.stem.size();
+    // "[no]" before an item's name, "[no-]" after a long option's "--".
+    size_t w = (f.whole ? 0 : 3) + f.stem.size() + (f.negatable ? f.whole ? 5 : 4 : 0);
     if (f.how != value::none) w += f.arg.size() + (f.how != value::joined) + 2 * f.optional;
     if (!f.range.empty()) w += 3 + f.range.size();
     return w;
 }
 
 void put_help(FILE *out, const form &f) {
-    if (!f.whole) put(out, "-o ");
-    put(out, f.stem);
+    if (!f.whole) put(out, f.negatable ? "-o [no]" : "-o ");
+    if (f.negatable && f.whole) {
+        put(out, "--[no-]");
+        put(out, f.stem.substr(2));
+    } else {
+        put(out, f.stem);
+    }
     if (f.how != value::none) {
         if (f.optional) std::putc('[', out);
         if (f.how == value::spaced) std::putc(' ', out);
@@ -120,13 +127,19 @@ bool has_words(const description &d) {
     return has_words(d.help) || d.default_text;
 }
 
-// Hands `f` each word of `d` in turn, the default last.
+// Hands `f` each word of `d` in turn, the default last; the default
+// text may be several notes, each kept whole, a '\n' between them.
 template <typename F> void each_word(const description &d, F &&f) {
     size_t pos = 0;
     if (d.help)
         for (string_view w = next_word(d.help, &pos); !w.empty(); w = next_word(d.help, &pos))
             f(w);
-    if (d.default_text) f(string_view(d.default_text));
+    for (const char *n = d.default_text; n && *n;) {
+        const char *end = std::strchr(n, '\n');
+        size_t len = end ? size_t(end - n) : std::strlen(n);
+        f(string_view(n, len));
+        n += len + (end != nullptr);
+    }
 }
 
 // Fills `d` greedily from column `column`, where the line already is;
@@ -250,12 +263,18 @@ void put_macro_arg(FILE *out, string_view w) {
 
 void put_mdoc_form(FILE *out, const form &f) {
     string_view stem = f.stem;
-    if (f.whole) {
+    if (f.whole && f.negatable) {
+        // "--[no-]NAME": Fl writes the first '-' itself.
+        put(out, " Fl \\- Ns Oo Cm no\\- Oc Ns Cm");
+        stem.remove_prefix(2);
+        put_macro_arg(out, stem);
+    } else if (f.whole) {
         put(out, " Fl"); // Fl writes the first '-' itself
         stem.remove_prefix(1);
         put_macro_arg(out, stem);
     } else {
         put(out, " Fl o");
+        if (f.negatable) put(out, " Oo Cm no Oc Ns");
         if (!stem.empty()) {
             put(out, " Cm");
             put_macro_arg(out, stem);
@@ -446,8 +465,30 @@ char *default_suffix(const char *text) {
     return s;
 }
 
+// Appends `notes` (which it takes) to the default note `*at`, a '\n'
+// between them; false on an allocation failure.
+bool add_notes(char **at, char *notes) {
+    if (!notes) return true;
+    if (!*at) {
+        *at = notes;
+        return true;
+    }
+    size_t a = std::strlen(*at), b = std::strlen(notes);
+    char *joined = static_cast<char *>(std::malloc(a + 1 + b + 1));
+    if (joined) {
+        std::memcpy(joined, *at, a);
+        joined[a] = '\n';
+        std::memcpy(joined + a + 1, notes, b + 1);
+        std::free(*at);
+        *at = joined;
+    }
+    std::free(notes);
+    return joined != nullptr;
+}
+
 // false on an allocation failure.
-bool read_defaults(const vantok_record *records, default_texts &d) {
+bool read_defaults(const vantok_record *records, default_texts &d,
+                   const vantok_impl::entry_notes *notes = nullptr) {
     size_t n = 0;
     for (const vantok_record *r = records; !is_end(*r); r++)
         n += count_entries(docs_of(*r));
@@ -458,15 +499,19 @@ bool read_defaults(const vantok_record *records, default_texts &d) {
     size_t i = 0;
     for (const vantok_record *r = records; !is_end(*r); r++) {
         for (const vantok_opt_doc *e = docs_of(*r); e->templ; e = entry_end(e), i++) {
-            if (!r->opts || !r->data || hidden(e)) continue;
-            const fuse_opt *row = default_row(r->opts, e->templ);
-            if (!row) continue;
+            if (hidden(e)) continue;
+            const fuse_opt *row = r->opts && r->data ? default_row(r->opts, e->templ) : nullptr;
             char *text = nullptr;
-            if (vantok_opt_value_text(row, r->data, &text) != 0) return false;
-            if (!text) continue;
-            d.at[i] = default_suffix(text);
-            std::free(text);
-            if (!d.at[i]) return false;
+            if (row && vantok_opt_value_text(row, r->data, &text) != 0) return false;
+            if (text) {
+                d.at[i] = default_suffix(text);
+                std::free(text);
+                if (!d.at[i]) return false;
+            }
+            if (!notes) continue;
+            char *more = nullptr;
+            if (!notes->of(notes->ctx, e, entry_end(e), &more) || !add_notes(&d.at[i], more))
+                return false;
         }
     }
     return true;
@@ -508,11 +553,19 @@ extern "C" int vantok_opt_help_blocks(FILE *out, const vantok_help_block *blocks
 }
 
 extern "C" int vantok_opt_help_records(FILE *out, const vantok_record *records) {
+    return vantok_impl::help_records(out, records, nullptr, false);
+}
+
+int vantok_impl::help_records(FILE *out, const vantok_record *records, const entry_notes *notes,
+                              bool mdoc) {
     if (!out) return -1;
     if (!records) records = no_records;
     default_texts d;
-    if (!read_defaults(records, d)) return -1;
-    put_help_blocks(out, [&](auto &&f) { each_record(records, d, f); });
+    if (!read_defaults(records, d, notes)) return -1;
+    if (mdoc)
+        each_record(records, d, [&](const block &b) { put_mdoc_block(out, b); });
+    else
+        put_help_blocks(out, [&](auto &&f) { each_record(records, d, f); });
     return finish(out);
 }
 
@@ -527,10 +580,5 @@ extern "C" int vantok_opt_mdoc(FILE *out, const vantok_opt_doc *docs) {
 }
 
 extern "C" int vantok_opt_mdoc_records(FILE *out, const vantok_record *records) {
-    if (!out) return -1;
-    if (!records) records = no_records;
-    default_texts d;
-    if (!read_defaults(records, d)) return -1;
-    each_record(records, d, [&](const block &b) { put_mdoc_block(out, b); });
-    return finish(out);
+    return vantok_impl::help_records(out, records, nullptr, true);
 }

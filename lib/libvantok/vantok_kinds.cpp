@@ -5,6 +5,7 @@
 
 #include "vantok_escape.h"
 #include "vantok_opt_internal.h"
+#include "vantok_place.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,21 +52,27 @@ struct reason_text {
     }
 };
 
-// The option and its value are the user's, and are written escaped.
-__attribute__((noinline)) bool fail(const char *arg, bool apart, const char *value,
-                                    const reason_text &why) {
-    if (why.failed) return false;
+// What store_kind says: stored, refused with a message, or short of
+// memory, with none.
+constexpr int stored = 1, refused = 0, no_memory = -1;
+
+// The option and its value are the user's, and are written escaped,
+// after the place of the option, when there is one.
+__attribute__((noinline)) int fail(const vantok_impl::where *w, const char *arg, bool apart,
+                                   const char *value, const reason_text &why) {
+    if (why.failed) return no_memory;
+    vantok_impl::place_name at(w ? w->pl : nullptr, w ? w->p : vantok_impl::place{});
     vantok_impl::shown a(arg), v(apart ? value : "");
-    fuse_log(FUSE_LOG_ERR, "fuse: invalid value in option '%.*s%s%.*s': %s\n", a.n, a.p,
-             apart ? " " : "", v.n, v.p, why.p);
-    return false;
+    fuse_log(FUSE_LOG_ERR, "fuse: " VANTOK_PLACE_FMT "invalid value in option '%.*s%s%.*s': %s\n",
+             VANTOK_PLACE_ARGS(at), a.n, a.p, apart ? " " : "", v.n, v.p, why.p);
+    return refused;
 }
 
-__attribute__((noinline)) bool fail(const char *arg, bool apart, const char *value,
-                                    const char *why) {
+__attribute__((noinline)) int fail(const vantok_impl::where *w, const char *arg, bool apart,
+                                   const char *value, const char *why) {
     reason_text t;
     t.add(why);
-    return fail(arg, apart, value, t);
+    return fail(w, arg, apart, value, t);
 }
 
 char lower(char c) {
@@ -216,13 +223,14 @@ bounds bounds_of(int kind, const char *directive) {
     return b;
 }
 
-bool store_numeric(const vantok_impl::row &r, int kind, const char *directive, const char *arg,
-                   bool apart, const char *value, void *field) {
+int store_numeric(const vantok_impl::where *w, const vantok_impl::row &r, int kind,
+                  const char *directive, const char *arg, bool apart, const char *value,
+                  void *field) {
     bad_value memory = bad_value::none;
     const char *end = value + std::strlen(value);
     number n = read_number(kind, value, end, &memory);
-    if (memory == bad_value::no_memory) return false;
-    if (n.status == read_status::bad) return fail(arg, apart, value, not_a(kind));
+    if (memory == bad_value::no_memory) return no_memory;
+    if (n.status == read_status::bad) return fail(w, arg, apart, value, not_a(kind));
     bool inside = n.status == read_status::ok;
     bounds b = bounds_of(kind, directive);
     if (b.range && inside) {
@@ -231,7 +239,7 @@ bool store_numeric(const vantok_impl::row &r, int kind, const char *directive, c
             inside = !below(kind, n, read_number(kind, b.range, b.lo_end, &memory));
         if (inside && hi < b.range_end)
             inside = !below(kind, read_number(kind, hi, b.range_end, &memory), n);
-        if (memory == bad_value::no_memory) return false;
+        if (memory == bad_value::no_memory) return no_memory;
     }
     if (!inside) {
         reason_text why;
@@ -242,18 +250,19 @@ bool store_numeric(const vantok_impl::row &r, int kind, const char *directive, c
             why.add("out of range for ");
             why.add(r.conv->type);
         }
-        return fail(arg, apart, value, why);
+        return fail(w, arg, apart, value, why);
     }
     if (field) store_number(kind, n, field);
-    return true;
+    return stored;
 }
 
-bool refuse_choice(const char *directive, const char *arg, bool apart, const char *value);
+int refuse_choice(const vantok_impl::where *w, const char *directive, const char *arg, bool apart,
+                  const char *value);
 
 // The names of a choice, "{a|b|c}": one pass over them, each compared
 // with the value as it is met.
-inline bool store_choice(const char *directive, const char *arg, bool apart, const char *value,
-                         void *field) {
+inline int store_choice(const vantok_impl::where *w, const char *directive, const char *arg,
+                        bool apart, const char *value, void *field) {
     const char *p = directive + 1;
     for (int index = 0;; index++) {
         const char *v = value;
@@ -265,18 +274,19 @@ inline bool store_choice(const char *directive, const char *arg, bool apart, con
         }
         if (!*v && (*p == '|' || *p == '}')) {
             if (field) std::memcpy(field, &index, sizeof index);
-            return true;
+            return stored;
         }
         while (*p != '|' && *p != '}')
             p++;
-        if (*p++ == '}') return refuse_choice(directive, arg, apart, value);
+        if (*p++ == '}') return refuse_choice(w, directive, arg, apart, value);
     }
 }
 
 // None of a choice's names is the value: the message names them all, and
 // the nearest, by the last-stage check's rule, if one is near.
-__attribute__((noinline, cold)) bool refuse_choice(const char *directive, const char *arg,
-                                                   bool apart, const char *value) {
+__attribute__((noinline, cold)) int refuse_choice(const vantok_impl::where *w,
+                                                  const char *directive, const char *arg,
+                                                  bool apart, const char *value) {
     size_t len = std::strlen(value);
     unsigned best = vantok_impl::near_limit(len) + 1;
     const char *near = nullptr, *near_end = nullptr;
@@ -306,22 +316,23 @@ __attribute__((noinline, cold)) bool refuse_choice(const char *directive, const 
         why.add(near, size_t(near_end - near));
         why.add("'?");
     }
-    return fail(arg, apart, value, why);
+    return fail(w, arg, apart, value, why);
 }
 
 } // namespace
 
-bool vantok_impl::store_kind(const row &r, const char *arg, bool apart, const char *value,
-                             void *field) {
+int vantok_impl::store_kind(const row &r, const char *arg, bool apart, const char *value,
+                            void *field, const where *w) {
     int kind = r.conv->kind;
     // The kind's text, "{...}", follows the template's '%'.
     const char *directive = r.templ + r.len + (r.how == form::spaced) + 1;
-    if (kind == VANTOK_KIND_CODE_choice) return store_choice(directive, arg, apart, value, field);
+    if (kind == VANTOK_KIND_CODE_choice)
+        return store_choice(w, directive, arg, apart, value, field);
     if (kind == VANTOK_KIND_CODE_bool) {
         int b = value ? read_bool(value) : 1;
-        if (b < 0) return fail(arg, apart, value, "not a boolean");
+        if (b < 0) return fail(w, arg, apart, value, "not a boolean");
         if (field) std::memcpy(field, &b, sizeof b);
-        return true;
+        return stored;
     }
     // What most size rows meet: a size with no bounds, read and stored.
     // Anything else takes the whole path, which reads it again.
@@ -329,8 +340,8 @@ bool vantok_impl::store_kind(const row &r, const char *arg, bool apart, const ch
         vantok_check::size_read v = vantok_check::read_size<true>(value, nullptr);
         if (v.status == read_status::ok) {
             if (field) std::memcpy(field, &v.v, sizeof v.v);
-            return true;
+            return stored;
         }
     }
-    return store_numeric(r, kind, directive, arg, apart, value, field);
+    return store_numeric(w, r, kind, directive, arg, apart, value, field);
 }

@@ -1,9 +1,11 @@
 // vantok_log.cpp - the log hook: the one piece of process-wide state, an
 // atomic pointer, so that a handler can be set while other threads parse;
-// and the escaping of the user's text that every message writes.
+// the escaping of the user's text that every message writes; and the
+// places that the start-up call's messages start with.
 
 #include "fuse_log.h"
 #include "vantok_escape.h"
+#include "vantok_place.h"
 
 #include <atomic>
 #include <climits>
@@ -50,14 +52,19 @@ static char *put(char *w, unsigned char c) {
     return w;
 }
 
-vantok_impl::shown::shown(const char *s, size_t len) : p(s), n(int(len)) {
+// Writes `len` bytes of `s` as a message writes them into `local` (of
+// `size` bytes) or, when longer, a new *heap; sets *p and *n to the text.
+static void escape(const char *s, size_t len, char *local, size_t size, char **heap, const char **p,
+                   int *n) {
+    *p = s;
+    *n = int(len);
     size_t need = 0;
     for (size_t i = 0; i < len; i++)
         need += escaped_size(static_cast<unsigned char>(s[i]));
     if (need == len && len <= size_t(INT_MAX)) return; // nothing to escape
     char *out = local;
-    if (need > sizeof local)
-        out = heap = need <= size_t(INT_MAX) ? static_cast<char *>(std::malloc(need)) : nullptr;
+    if (need > size)
+        out = *heap = need <= size_t(INT_MAX) ? static_cast<char *>(std::malloc(need)) : nullptr;
     char *w = out;
     if (out) {
         for (size_t i = 0; i < len; i++)
@@ -67,19 +74,48 @@ vantok_impl::shown::shown(const char *s, size_t len) : p(s), n(int(len)) {
         w = local;
         for (size_t i = 0; i < len; i++) {
             unsigned char c = static_cast<unsigned char>(s[i]);
-            if (w + escaped_size(c) > local + sizeof local - 3) break;
+            if (w + escaped_size(c) > local + size - 3) break;
             w = put(w, c);
         }
         std::memcpy(w, "...", 3);
         w += 3;
         out = local;
     }
-    p = out;
-    n = int(w - out);
+    *p = out;
+    *n = int(w - out);
+}
+
+vantok_impl::shown::shown(const char *s, size_t len) {
+    escape(s, len, local, sizeof local, &heap, &p, &n);
 }
 
 vantok_impl::shown::shown(const char *s) : shown(s, std::strlen(s)) {}
 
 vantok_impl::shown::~shown() {
     std::free(heap);
+}
+
+vantok_impl::place_name::place_name(const origins *book, place at) : sep("") {
+    line[0] = '\0';
+    const char *name = book && !on_command_line(at) ? book->name(at.origin) : "";
+    escape(name, std::strlen(name), local, sizeof local, &heap, &p, &n);
+    if (on_command_line(at)) return;
+    sep = ": ";
+    if (at.line) std::snprintf(line, sizeof line, ":%u", unsigned(at.line));
+}
+
+vantok_impl::place_name::~place_name() {
+    std::free(heap);
+}
+
+bool vantok_impl::place_text(const place_list *pl, place at, char **text) {
+    *text = nullptr;
+    if (on_command_line(at)) return true;
+    place_name pn(pl, at);
+    size_t line = std::strlen(pn.line);
+    *text = static_cast<char *>(std::malloc(size_t(pn.n) + line + 1));
+    if (!*text) return false;
+    std::memcpy(*text, pn.p, size_t(pn.n));
+    std::memcpy(*text + pn.n, pn.line, line + 1);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "fuse_lowlevel.h"
 #include "vantok_cmdline_docs.h"
 #include "vantok_opt_internal.h"
+#include "vantok_start.h"
 
 #include <array>
 #include <cstddef>
@@ -41,6 +42,25 @@ constexpr fuse_opt vantok_impl::fuse_lowlevel_opts[] = {
 };
 // clang-format on
 using vantok_impl::fuse_lowlevel_opts;
+
+// The module's templates that <vantok.h> lists for the compile-time
+// check of a program's lists are exactly this table's.
+constexpr bool module_templates_listed() {
+    for (const fuse_opt *o = fuse_lowlevel_opts; o->templ; o++) {
+        bool listed = false;
+        for (const char *m : vantok_check::module_templates)
+            listed = listed || vantok_check::equal(m, o->templ);
+        if (!listed) return false;
+    }
+    for (const char *m : vantok_check::module_templates) {
+        bool found = false;
+        for (const fuse_opt *o = fuse_lowlevel_opts; o->templ; o++)
+            found = found || vantok_check::equal(m, o->templ);
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(module_templates_listed(), "vantok_check::module_templates lists the module's table");
 
 // vantok_cmdline_docs documents exactly this table.
 static_assert(vantok::documented(fuse_lowlevel_opts, vantok_impl::cmdline_docs),
@@ -121,8 +141,11 @@ static int add_default_fsname(fuse_args *args) {
     return rv == -1 ? -1 : 0;
 }
 
-extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
-    if (!args || !opts) return -1;
+static int keep_non_options(void *, const char *, int, fuse_args *) {
+    return 1;
+}
+
+static int parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts, fuse_opt_proc_t proc) {
     std::memset(opts, 0, sizeof(*opts));
     opts->mountpoint = nullptr;
     opts->singlethread = 1;
@@ -130,7 +153,7 @@ extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
     // survives until the default name is in place too: a failure at any
     // step then leaves the caller's list exactly as it was.
     fuse_args out = {args->argc, args->argv, 0};
-    if (vantok_impl::parse(&out, opts, lowlevel_view, vantok_lowlevel_opt_proc) == -1) return -1;
+    if (vantok_impl::parse(&out, opts, lowlevel_view, proc) == -1) return -1;
     if (!opts->nodefault_fsname && add_default_fsname(&out) == -1) {
         fuse_opt_free_args(&out);
         return -1;
@@ -138,6 +161,15 @@ extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
     fuse_opt_free_args(args);
     *args = out;
     return 0;
+}
+
+extern "C" int fuse_parse_cmdline(fuse_args *args, fuse_cmdline_opts *opts) {
+    if (!args || !opts) return -1;
+    return parse_cmdline(args, opts, vantok_lowlevel_opt_proc);
+}
+
+int vantok_impl::parse_cmdline_kept(fuse_args *args, fuse_cmdline_opts *opts) {
+    return parse_cmdline(args, opts, keep_non_options);
 }
 
 extern "C" void fuse_cmdline_help(void) {

@@ -14,6 +14,9 @@
 
 namespace vantok_impl {
 
+struct place_list;
+struct where;
+
 // How a template meets an argument.
 enum class form : unsigned char {
     exact,  // "NAME": the whole argument
@@ -171,8 +174,7 @@ __attribute__((always_inline)) constexpr row_reading fill_row(row &r, const fuse
         c = find_conversion_quickly(t + text + 1);
         reading.check = !c || c->kind || t[text + 1 + c->length];
         // %{secret} is stored as %s is, so it shares the field's owner too.
-        reading.string =
-            c && !c->convert && (!c->kind || c->kind == VANTOK_KIND_CODE_secret);
+        reading.string = c && !c->convert && (!c->kind || c->kind == VANTOK_KIND_CODE_secret);
         // The bare NAME of "NAME=%{bool}": its first '=' is the one before
         // the '%'.
         if (c && c->kind == VANTOK_KIND_CODE_bool && last == '=') {
@@ -211,9 +213,11 @@ row_fault check_row(const row &r);
 
 // Stores the value of a "%{...}" row into `field` (NULL: check it only),
 // and says what is wrong with it otherwise, as a "fuse: invalid value"
-// message; `value` is NULL for a bare bool. False when it failed, with no
-// message when only memory was short.
-bool store_kind(const row &r, const char *arg, bool apart, const char *value, void *field);
+// message after the place `w` (NULL: none); `value` is NULL for a bare
+// bool. 1 when it stored, 0 after the message, -1 when memory was short,
+// with no message.
+int store_kind(const row &r, const char *arg, bool apart, const char *value, void *field,
+               const where *w);
 
 // The distance of the last-stage check's suggestions between two names,
 // compared without case and with '-' and '_' alike: the optimal string
@@ -507,7 +511,8 @@ template <size_t N> struct table_rows {
     uint32_t lists_local[N > stack_rows ? 4 * N : 1];
     row *v = local;
     row_index ix;
-    uint32_t *lists = nullptr; // a larger table's groups, when they are in a block of their own
+    uint32_t *lists = nullptr;  // a larger table's groups, when they are in a block of their own
+    bool out_of_memory = false; // why read_table failed, when it did for that
     table_rows() = default;
     table_rows(const table_rows &) = delete;
     table_rows &operator=(const table_rows &) = delete;
@@ -578,6 +583,14 @@ bool null_argument(int i);
 
 // fuse_opt_parse once its table is read.
 int parse(fuse_args *args, void *data, const table_view &t, fuse_opt_proc_t proc);
+
+// fuse_opt_parse as a stage of the start-up call: when `pl` (NULL: none)
+// places an argument anywhere but on the command line, each message says
+// where what it is about stands, an option from a file or a variable
+// takes no value from beyond where it stands, and *pl becomes the places
+// of the new list. Logs "fuse: out of memory" when memory was short.
+int parse_stage(fuse_args *args, void *data, const fuse_opt *opts, fuse_opt_proc_t proc,
+                place_list *pl);
 
 // Slots to allocate for a vector of `n` pointers: rounded up to an eighth
 // of its power of two, so that appending one argument at a time

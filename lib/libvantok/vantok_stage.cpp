@@ -1,12 +1,16 @@
 // vantok_stage.cpp - the list that a stage before the parse builds, to
-// replace the caller's once the stage has succeeded.
+// replace the caller's once the stage has succeeded, and the places of
+// its arguments.
 
 #include "vantok_stage.h"
 
 #include <climits>
 
 bool vantok_impl::new_list::push(char *s) {
-    if (!s) return false;
+    if (!s) {
+        out_of_memory = true;
+        return false;
+    }
     if (size_t(argc) + 2 > cap) {
         size_t want = size_t(argc) + 2;
         size_t slots = list_slots(want);
@@ -15,6 +19,7 @@ bool vantok_impl::new_list::push(char *s) {
                          : static_cast<char **>(std::realloc(argv, slots * sizeof(char *)));
         if (!grown) {
             std::free(s);
+            out_of_memory = true;
             return false;
         }
         argv = grown;
@@ -22,7 +27,17 @@ bool vantok_impl::new_list::push(char *s) {
     }
     argv[argc++] = s;
     argv[argc] = nullptr;
+    if (places && !places->set(argc - 1, cur)) {
+        out_of_memory = true;
+        return false;
+    }
     return true;
+}
+
+bool vantok_impl::new_list::add_item(place p) {
+    if (!places || places->add_item(argc - 1, p)) return true;
+    out_of_memory = true;
+    return false;
 }
 
 bool vantok_impl::new_list::push_copy(const char *s) {
@@ -31,7 +46,10 @@ bool vantok_impl::new_list::push_copy(const char *s) {
 
 bool vantok_impl::new_list::push_list(const char *list, size_t len) {
     auto s = static_cast<char *>(std::malloc(len + 3));
-    if (!s) return false;
+    if (!s) {
+        out_of_memory = true;
+        return false;
+    }
     std::memcpy(s, "-o", 2);
     std::memcpy(s + 2, list, len);
     s[len + 2] = '\0';

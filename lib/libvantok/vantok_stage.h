@@ -1,10 +1,15 @@
 // vantok_stage.h - what the stages that rewrite a command line before the
 // program's own parse share: the list they build, which replaces the
-// caller's only once the whole stage has succeeded, a walk over the
-// arguments as the parser reads them, and the items of an "-o" list.
+// caller's only once the whole stage has succeeded, with the places of
+// its arguments when the start-up call keeps them; a walk over the
+// arguments as the parser reads them; and the items of an "-o" list.
 #pragma once
 
 #include "vantok_opt_internal.h"
+#include "vantok_place.h"
+
+struct vantok_opt_rename;
+struct vantok_stage;
 
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +17,15 @@
 namespace vantok_impl {
 
 // A list under construction, NULL-terminated at every moment; released
-// unless it is handed over.
+// unless it is handed over. With `places`, each argument pushed stands at
+// `cur`, and the items of the last one at the places add_item gives.
 struct new_list {
     char **argv = nullptr;
     int argc = 0;
     size_t cap = 0;
+    place_list *places = nullptr;
+    place cur;
+    bool out_of_memory = false; // why a push failed
     new_list() = default;
     new_list(const new_list &) = delete;
     new_list &operator=(const new_list &) = delete;
@@ -28,6 +37,8 @@ struct new_list {
     bool push_copy(const char *s);
     // Appends "-o" followed by `len` bytes of `list`.
     bool push_list(const char *list, size_t len);
+    // The place of the next item of the last argument pushed.
+    bool add_item(place p);
     // Starts the list with the program name of `args`, as the parser does.
     bool start(const fuse_args &args);
     // Replaces *args with this list, releasing the one it held if the
@@ -85,12 +96,13 @@ struct item_room {
 // list takes n arguments (1 or 2); an "-o" with no list after it,
 // `stage.no_list(i)`; and each other option, `stage.option(i)`, which
 // returns how many arguments it took, or -1. The others return false to
-// fail.
+// fail. Before each, out.cur is the argument's place, `stage.place_at(i)`.
 template <typename Stage>
 bool walk(Stage &stage, new_list &out, char *const *argv, int first, int argc, bool &done) {
     for (int i = first; i < argc; i++) {
         const char *arg = argv[i];
         if (!arg) return null_argument(i);
+        out.cur = stage.place_at(i);
         if (done || arg[0] != '-' || !arg[1]) {
             if (!out.push_copy(arg)) return false;
         } else if (arg[1] == '-' && !arg[2]) {
@@ -124,5 +136,23 @@ struct stage_row {
     stage_row(const stage_row &) = delete;
     stage_row &operator=(const stage_row &) = delete;
 };
+
+// The stages as the start-up call runs them. *pl holds the places of
+// `args`, and becomes those of the list that replaces it; a message about
+// an argument or item that stands anywhere but on the command line starts
+// with its place. Each returns 0, or -1 after a message, "fuse: out of
+// memory" among them.
+int read_files_stage(fuse_args *args, const char *const *templs, place_list *pl);
+int rename_stage(fuse_args *args, const struct vantok_opt_rename *renames, place_list *pl);
+
+// The last-stage check of the start-up call: over every stage's table and
+// docs (a stage of docs only adds nothing), the pass list and `also`, a
+// template the call knows itself (NULL: none). With `source_at`, the
+// first non-option is the source, which is neither named nor judged, and
+// *source_at is where it stands (-1: there is none), whatever the check
+// finds. `pl` (NULL: none) holds the places of `args`. 0, or -1 after its
+// messages.
+int check_stages(const fuse_args *args, const struct vantok_stage *stages, size_t n_stages,
+                 const char *const *pass, const char *also, int *source_at, const place_list *pl);
 
 } // namespace vantok_impl

@@ -122,10 +122,14 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
         while (opts[n].templ)
             n++;
         // A short template is in every group of its kind: 32 list entries.
-        if (n > UINT32_MAX / (4 * n_groups)) return false;
         // The rows, then the %s copies, then the index, in one block.
-        void *mem = std::malloc(n * (sizeof(row) + sizeof(char *)) + index_bytes(n));
-        if (!mem) return false;
+        void *mem = n > UINT32_MAX / (4 * n_groups)
+                        ? nullptr
+                        : std::malloc(n * (sizeof(row) + sizeof(char *)) + index_bytes(n));
+        if (!mem) {
+            t.out_of_memory = true;
+            return false;
+        }
         t.v = static_cast<row *>(mem);
         stored = reinterpret_cast<char **>(t.v + n);
         index_mem = stored + n;
@@ -146,8 +150,10 @@ bool vantok_impl::read_table(table_rows<N> &t, const fuse_opt *opts, bool check,
     } else {
         view->indexed[0] = view->indexed[1] = 0;
         if (!group_lists(t.v, uint32_t(n), t.lists_local, sizeof t.lists_local / sizeof(uint32_t),
-                         &t.lists, view))
+                         &t.lists, view)) {
+            t.out_of_memory = true;
             return false;
+        }
         view->apart[0] = view->apart[1] = ~uint32_t(0);
         if (!view->indexed[0] && !view->indexed[1]) return true;
     }

@@ -3,9 +3,11 @@
 // writes without allocating. Nothing here is exported.
 #pragma once
 
+#include "vantok.h"
 #include "vantok_opt_internal.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace vantok_impl {
 
@@ -60,5 +62,15 @@ void read_value_row(const fuse_opt &o, value_row &v);
 // Reads the value that `v`'s row stores in `data`, which is not NULL,
 // into `t`.
 void read_field(const value_row &v, const void *data, style how, field_text &t);
+
+// For the start-up's dump: the entries of a record's docs, counted as the
+// dump walks them; the text of each one's value in `data`, malloc'd, or
+// NULL (false when memory was short); and the dump as a config file, with
+// those texts as the defaults and, above an entry, "# from ORIGIN" where
+// `origins` gives one (per record, then per entry; either may be NULL).
+size_t dump_entries(const vantok_record &rec);
+bool dump_texts(const vantok_record &rec, char **texts);
+int dump_lines(FILE *out, const vantok_record *records, const char *const *const *default_texts,
+               const char *const *const *origins);
 
 } // namespace vantok_impl
