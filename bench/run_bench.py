@@ -92,6 +92,10 @@ def targets_table(reps):
                      ratios(dump, "dump_ns", "parse_ns"), "2.0", ""))
         rows.append(("its 100 values, each by `vantok_opt_value_text` / `fuse_opt_parse`",
                      ratios(dump, "value_text_ns", "parse_ns"), "", ""))
+    renames = next((n for n in reps if n.startswith("renames_10000_vs_10/")), None)
+    if renames:
+        rows.append(("renames per argument, 10,000 rows / 10 rows, 10^4 arguments",
+                     ratios(renames, "rows10000_ns", "rows10_ns"), "2.0", ""))
     rules = next((n for n in reps if n.startswith("rules_vs_parse/")), None)
     if rules:
         rows.append(("100 rules, `vantok_opt_check_rules` / `fuse_opt_parse` of the same line",
@@ -169,7 +173,7 @@ def table(data):
     values = None   # a floating value against an integer one, side by side
     reps = {}       # a side-by-side benchmark's name -> its counters in each repetition
     for b in data["benchmarks"]:
-        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse|dump_vs_parse|start_vs_stages|rules_vs_parse)/", b["name"]):
+        if b.get("run_type") == "iteration" and re.match(r"(floor|values|check_vs_parse|dump_vs_parse|start_vs_stages|rules_vs_parse|renames_10000_vs_10)/", b["name"]):
             reps.setdefault(b["name"], []).append(b)
         if b.get("run_type") == "iteration" and any(
                 x.get("run_name") == b.get("run_name") and x.get("aggregate_name") == "median"
@@ -192,7 +196,8 @@ def table(data):
                 threshold[(parts[1], int(parts[2]), int(parts[3]))] = b["index_ns"] / b["scan_ns"]
         elif parts[0] == "memory":
             memory[parts[1]] = b
-        elif parts[0] in ("check_vs_parse", "dump_vs_parse", "start_vs_stages", "rules_vs_parse"):
+        elif parts[0] in ("check_vs_parse", "dump_vs_parse", "start_vs_stages", "rules_vs_parse",
+                          "renames_10000_vs_10"):
             continue  # in the targets' table only
         else:
             cost.setdefault((parts[0], parts[1]), {})[int(parts[2])] = b["ns_per_arg"]

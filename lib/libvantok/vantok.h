@@ -1,12 +1,18 @@
 /* vantok.h - vantok's own extensions to the interface: an option table
  * documented once, from which come the help text, a manual-page fragment,
  * shell completion scripts and a check that the docs have not drifted
- * from the table; two stages that run before the program's own parse, one
- * reading options from files and one renaming old options; and a last
- * check of a command line that names each option no stage knew, with a
- * suggestion. Messages go through
- * fuse_log, one line each, at FUSE_LOG_ERR; only the renaming stage's
- * notes are warnings, at FUSE_LOG_WARNING. */
+ * from the table; the stages that run before the program's own parse
+ * (the environment, files of options, renamed options, rules between
+ * options) and a last check of a command line that names each option no
+ * stage knew, with a suggestion; values written back as text, into the
+ * help and as the configuration in effect; and vantok_start, which runs a
+ * program's whole start-up from one description of it. Messages go
+ * through fuse_log, one line each, at FUSE_LOG_ERR; only the renaming
+ * stage's notes and the file stage's "'#' after a blank is part of the
+ * value" are warnings, at FUSE_LOG_WARNING. An allocation failure in a
+ * vantok_ function that can fail logs "fuse: out of memory" once. No
+ * message quotes a %{secret}'s value, and a message writes the user's
+ * control bytes escaped. */
 #ifndef VANTOK_H
 #define VANTOK_H
 
@@ -111,7 +117,13 @@ VANTOK_EXPORT int vantok_opt_check_docs(const struct fuse_opt *opts,
  * and none of fuse_parse_cmdline's own options matches is logged as
  * "fuse: unknown option 'X'", with "; did you mean 'Y'?" when a known
  * option is near, or "; did you mean '-f -d'?" for "-fd" when each letter
- * is a known flag. The non-options, before "--" and after it, are the
+ * is a known flag. X is the option's name, its text up to its first '='
+ * ("-o pasword"), never its value, and only when that is 1 to 64 bytes
+ * of [A-Za-z0-9_.+-]: any other is "fuse: unknown option (not a name)";
+ * Y writes VALUE for a value ("-o password=VALUE"). A non-option right
+ * after an unknown whole option is taken as its value, and never quoted;
+ * so is one after a whole option that a row knows only as NAME=VALUE
+ * (one message, "did you mean '--region=VALUE'?"). The non-options, before "--" and after it, are the
  * mount point: "fuse: the mount point is an empty string" for an empty
  * first one, and "fuse: extra argument 'B' after 'A': only one mount
  * point is taken" for each after the first, A. The value that a known
@@ -142,10 +154,16 @@ VANTOK_EXPORT int vantok_opt_check_args_with_docs(const struct fuse_args *args,
  * before its first blank holds a '='), else an item, escaped as by
  * fuse_opt_add_opt_escaped; a file's items become one "-o" argument where
  * its first item line stands. '#' lines and blank lines are skipped.
- * Files nest up to 8 deep; a relative path in a file is relative to that
- * file's directory. Nothing after "--" is read. A file larger than 1 MiB,
- * a line over 64 KiB, a NUL byte, an unreadable file or a cycle is an
- * error, logged without quoting any value from a file. Returns 0 and
+ * Files nest up to 8 deep; a relative path in a file is relative to the
+ * directory of the path that named that file, not a symlink's target.
+ * Nothing after "--" is read. Only regular files are read (checked before
+ * and after opening; /dev/null reads as empty), and all the files of one
+ * call hold at most 1 MiB together, each reading counted; a CRLF's \r is
+ * not counted in a line's 64 KiB, and a UTF-8 byte-order mark that starts
+ * a file is skipped. A '#' after a blank inside a line is part of the
+ * value, with a warning. A file larger than 1 MiB, a line over 64 KiB, a
+ * NUL byte, an unreadable file or a cycle is an error, logged without
+ * quoting any value from a file. Returns 0 and
  * replaces `args` with a new malloc'd list (releasing the old one if the
  * library allocated it), or -1 with `args` as given and nothing left
  * allocated. Call it first, then vantok_opt_rename, then the program's
@@ -164,8 +182,9 @@ struct vantok_opt_rename {
 
 /* Rewrites each option and "-o" item that matches a row's `from` to its
  * `to`, keeping its value (an item stays in its list), or drops it when
- * `to` is NULL; the first matching row counts. Logs once per call and
- * row, at FUSE_LOG_WARNING, "fuse: option 'OLD' is now 'NEW'" or "fuse:
+ * `to` is NULL; the first matching row counts, and every other item of a
+ * list is kept as written. Logs once per call and old name, at
+ * FUSE_LOG_WARNING, "fuse: option 'OLD' is now 'NEW'" or "fuse:
  * option 'OLD' is no longer used; ignored", names only ("-o cache",
  * "--blocksize"). Nothing after "--" is rewritten. A row whose templates
  * differ in form logs "fuse: cannot rename 'FROM' to 'TO'" and fails

@@ -15,7 +15,7 @@
 
 using std::string_view;
 using vantok_impl::field_text;
-using vantok_impl::shown;
+using vantok_impl::text_kind;
 
 namespace {
 
@@ -147,7 +147,7 @@ struct entry {
         return t;
     }
     bool flag() const {
-        return value.what == shown::flag;
+        return value.what == text_kind::flag;
     }
     string_view value_text() const {
         return string_view(value.text, value.len);
@@ -343,25 +343,25 @@ struct dump {
         json_string(e.name(), e.v.r.whole ? "" : "-o ");
         out.add(", \"value\": ");
         switch (e.value.what) {
-        case shown::flag:
-        case shown::boolean:
+        case text_kind::flag:
+        case text_kind::boolean:
             out.add(e.value.yes ? "true" : "false");
             break;
-        case shown::number: {
+        case text_kind::number: {
             field_text n;
             vantok_impl::read_field(e.v, data, vantok_impl::style::json, n);
             no_memory = no_memory || n.no_memory;
             out.add(string_view(n.text ? n.text : "null", n.text ? n.len : 4));
             break;
         }
-        case shown::string:
-        case shown::choice:
+        case text_kind::string:
+        case text_kind::choice:
             if (secret_shown(e))
                 json_string(e.value_text());
             else
                 out.add("null");
             break;
-        case shown::none:
+        case text_kind::none:
             break;
         }
         if (e.value.secret) out.add(", \"secret\": true");
@@ -394,7 +394,7 @@ struct dump {
             vantok_impl::read_value_row(*e.o, e.v);
             vantok_impl::read_field(e.v, rec.data, vantok_impl::style::text, e.value);
             no_memory = no_memory || e.value.no_memory;
-            if (e.value.what == shown::none) continue;
+            if (e.value.what == text_kind::none) continue;
             e.has_default = def != nullptr || default_texts;
             e.at_default = false;
             if (default_texts) {
@@ -410,7 +410,7 @@ struct dump {
                 field_text d0;
                 vantok_impl::read_field(e.v, def, vantok_impl::style::text, d0);
                 no_memory = no_memory || d0.no_memory;
-                e.at_default = d0.what != shown::none && d0.len == e.value.len &&
+                e.at_default = d0.what != text_kind::none && d0.len == e.value.len &&
                                !std::memcmp(d0.text, e.value.text, d0.len);
             }
             if (format == VANTOK_DUMP_LINES) {
@@ -474,7 +474,7 @@ bool vantok_impl::dump_texts(const vantok_record &rec, char **texts) {
         field_text t;
         read_field(v, rec.data, style::text, t);
         if (t.no_memory) return false;
-        if (t.what == shown::none) continue;
+        if (t.what == text_kind::none) continue;
         texts[k] = static_cast<char *>(std::malloc(t.len + 1));
         if (!texts[k]) return false;
         std::memcpy(texts[k], t.text, t.len);

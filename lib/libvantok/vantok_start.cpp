@@ -275,40 +275,6 @@ int vantok_impl::write_version(FILE *out, const start_program &p, const char *na
     return ok ? 0 : write_failed(out, errno);
 }
 
-// The last-stage check over every stage's table and docs, with the
-// program's pass list and the dump option, which the call knows itself.
-bool vantok_impl::check_all(const start_program &p, const fuse_args &args) {
-    size_t n_pass = 0;
-    while (p.d.pass && p.d.pass[n_pass])
-        n_pass++;
-    auto tables = static_cast<const fuse_opt **>(std::calloc(p.n_stages + 1, sizeof(fuse_opt *)));
-    auto docs =
-        static_cast<const vantok_opt_doc **>(std::calloc(p.n_stages + 1, sizeof(vantok_opt_doc *)));
-    auto pass = static_cast<const char **>(std::calloc(n_pass + 2, sizeof(char *)));
-    auto release = [&] {
-        std::free(tables);
-        std::free(docs);
-        std::free(pass);
-    };
-    if (!tables || !docs || !pass) {
-        release();
-        out_of_memory();
-        return false;
-    }
-    size_t t = 0, d = 0;
-    for (size_t i = 0; i < p.n_stages; i++) {
-        const vantok_stage &s = p.d.stages[i];
-        if (!s.opts) continue; // a block of docs only: nothing of it is parsed
-        tables[t++] = s.opts;
-        if (s.docs) docs[d++] = s.docs;
-    }
-    for (size_t i = 0; i < n_pass; i++)
-        pass[i] = p.d.pass[i];
-    if (p.d.dump) pass[n_pass] = p.d.dump;
-    int rc = vantok_opt_check_args_with_docs(&args, tables, docs, pass);
-    release();
-    return rc == 0;
-}
 
 // The stages' tables, NULL-ended, for the checks that take such a list;
 // NULL after a message when memory is short.

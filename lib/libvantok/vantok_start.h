@@ -50,9 +50,6 @@ const char *other_spelling(const start_program &p, const char *templ);
 // spelling: false after a message for each broken rule.
 bool rules_hold(const start_program &p, const fuse_args &args);
 
-// The last-stage check of the call: false after its messages.
-bool check_all(const start_program &p, const fuse_args &args);
-
 // Where the arguments come from (vantok_place.h): vantok_start keeps a
 // place_list beside `args` from the files on, which its stage calls pass
 // to the internal forms of the stages (vantok_stage.h) and which each

@@ -18,12 +18,12 @@
 
 using vantok_check::read_status;
 using vantok_impl::field_text;
-using vantok_impl::shown;
+using vantok_impl::text_kind;
 using vantok_impl::style;
 
 namespace {
 
-bool set(field_text &t, shown what, const char *text, size_t len) {
+bool set(field_text &t, text_kind what, const char *text, size_t len) {
     t.what = what;
     t.text = text;
     t.len = len;
@@ -31,7 +31,7 @@ bool set(field_text &t, shown what, const char *text, size_t len) {
 }
 
 bool set_buf(field_text &t, const char *end) {
-    return set(t, shown::number, t.buf, size_t(end - t.buf));
+    return set(t, text_kind::number, t.buf, size_t(end - t.buf));
 }
 
 // ---- the conversions' numbers ----
@@ -79,7 +79,7 @@ template <typename T> bool write_floating(T v, style how, field_text &t) {
         long double a = std::fabs(v);
         if (how == style::json && (a > std::numeric_limits<double>::max() ||
                                    (a != 0 && a < std::numeric_limits<double>::denorm_min())))
-            return set(t, shown::number, "null", 4);
+            return set(t, text_kind::number, "null", 4);
     }
     std::to_chars_result r = std::to_chars(t.buf, t.buf + sizeof t.buf, v);
     return r.ec == std::errc() && set_buf(t, r.ptr);
@@ -318,7 +318,7 @@ bool large_count(double v, const unit &u, field_text &t, bool *no_memory) {
 // shortest fixed-point decimal of seconds that does.
 bool write_seconds(double v, style how, field_text &t, bool *no_memory) {
     if (!std::isfinite(v) || std::signbit(v)) return false; // -0 too: no text reads as it
-    if (v == 0) return set(t, shown::number, "0", 1);
+    if (v == 0) return set(t, text_kind::number, "0", 1);
     if (how == style::json) return write_floating(v, how, t);
     for (const unit &u : units) {
         double count = u.factor ? v / u.factor : v * 1000;
@@ -397,7 +397,7 @@ bool write_kind(const vantok_check::kind_spec &k, const char *field, style how, 
         std::memcpy(&v, field, sizeof v);
         if (v != 0 && v != 1) return false;
         t.yes = v == 1;
-        return set(t, shown::boolean, v ? "yes" : "no", v ? 3 : 2);
+        return set(t, text_kind::boolean, v ? "yes" : "no", v ? 3 : 2);
     }
     case VANTOK_KIND_CODE_choice: {
         int v;
@@ -410,7 +410,7 @@ bool write_kind(const vantok_check::kind_spec &k, const char *field, style how, 
             if (i == v) break;
             if (end == k.body_end) return false;
         }
-        return set(t, shown::choice, name, size_t(end - name));
+        return set(t, text_kind::choice, name, size_t(end - name));
     }
     }
     return false;
@@ -450,7 +450,7 @@ void vantok_impl::read_value_row(const fuse_opt &o, value_row &v) {
 }
 
 void vantok_impl::read_field(const value_row &v, const void *data, style how, field_text &t) {
-    t.what = shown::none;
+    t.what = text_kind::none;
     t.yes = t.secret = t.no_memory = false;
     t.text = nullptr;
     t.len = 0;
@@ -464,19 +464,19 @@ void vantok_impl::read_field(const value_row &v, const void *data, style how, fi
         std::memcpy(&i, field, sizeof i);
         if (i != o.value && i != 0) return;
         t.yes = i == o.value;
-        ok = set(t, shown::flag, t.yes ? "yes" : "no", t.yes ? 3 : 2);
+        ok = set(t, text_kind::flag, t.yes ? "yes" : "no", t.yes ? 3 : 2);
     } else if (c->kind == VANTOK_KIND_CODE_secret || (!c->kind && !c->convert)) {
         char *s;
         std::memcpy(&s, field, sizeof s);
         if (!s) return;
         t.secret = c->kind != 0;
-        ok = set(t, shown::string, s, std::strlen(s));
+        ok = set(t, text_kind::string, s, std::strlen(s));
     } else if (c->kind) {
         ok = write_kind(v.kind, field, how, t);
     } else {
         ok = v.write && v.write(field, v.base, how, t);
     }
-    if (!ok) t.what = shown::none;
+    if (!ok) t.what = text_kind::none;
 }
 
 extern "C" int vantok_opt_value_text(const struct fuse_opt *row, const void *data, char **text) {
@@ -488,7 +488,7 @@ extern "C" int vantok_opt_value_text(const struct fuse_opt *row, const void *dat
     field_text t;
     vantok_impl::read_field(v, data, style::text, t);
     if (t.no_memory) return -1;
-    if (t.what == shown::none) return 0;
+    if (t.what == text_kind::none) return 0;
     char *copy = static_cast<char *>(std::malloc(t.len + 1));
     if (!copy) return -1;
     std::memcpy(copy, t.text, t.len);

@@ -12,7 +12,7 @@
 namespace vantok_impl {
 
 // What a field holds, as its writers show it.
-enum class shown : unsigned char {
+enum class text_kind : unsigned char {
     none,    // no text: a key row, a NULL string, a value the row cannot read back
     flag,    // a row with no conversion: `yes` when the field holds its value
     boolean, // %{bool}: `yes` for 1
@@ -31,7 +31,7 @@ enum class style : unsigned char { text, json };
 constexpr size_t number_room = 400;
 
 struct field_text {
-    shown what;
+    text_kind what;
     bool yes;
     bool secret;
     bool no_memory; // a long bound of the template could not be read
