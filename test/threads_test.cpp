@@ -140,6 +140,85 @@ TEST(Threads, SixteenStartUpsFromFilesAtOnce) {
     EXPECT_EQ(warnings, n * 1000); // one rename a run
 }
 
+// Sixteen threads, each running the whole start-up of its own described
+// program 500 times, with a config file of its own, a source and renames:
+// the call keeps no state, so each gets its own result every time.
+TEST(Threads, SixteenDescribedStartUpsAtOnce) {
+    constexpr int n = 16, runs = 500;
+    struct rec {
+        unsigned port;
+        char *root;
+    };
+    static const fuse_opt opts[] = {
+        {"-p %u",   offsetof(rec, port), 0},
+        {"root=%s", offsetof(rec, root), 0},
+        FUSE_OPT_KEY("--config=%s", FUSE_OPT_KEY_DISCARD),
+        FUSE_OPT_END
+    };
+    static const vantok_opt_doc docs[] = {
+        {"-p %u",       "PORT", "port"             },
+        {"root=%s",     "DIR",  "root"             },
+        {"--config=%s", "FILE", "options from FILE"},
+        VANTOK_OPT_DOC_END
+    };
+    static const char *const files[] = {"--config=%s", nullptr};
+    static const struct vantok_opt_rename renames[] = {
+        {"dir=%s", "root=%s"},
+        {nullptr,  nullptr  }
+    };
+    const fixture_dir dir;
+    std::vector<std::string> configs;
+    for (int t = 0; t < n; t++)
+        configs.push_back(
+            dir.write("s" + std::to_string(t) + ".conf",
+                      "-p " + std::to_string(2000 + t) + "\ndir=/srv/" + std::to_string(t) + "\n"));
+    int wrong[n] = {};
+    std::atomic<bool> go{false};
+    fuse_set_log_func(count_warnings);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; t++)
+        threads.emplace_back([t, &wrong, &go, &configs] {
+            while (!go)
+                std::this_thread::yield();
+            std::string conf = "--config=" + configs[t], src = "src" + std::to_string(t),
+                        mnt = "/mnt/" + std::to_string(t);
+            for (int r = 0; r < runs; r++) {
+                rec c = {0, nullptr};
+                const vantok_stage stages[] = {
+                    {"opts:", opts,    docs,    &c,      nullptr},
+                    {nullptr, nullptr, nullptr, nullptr, nullptr}
+                };
+                vantok_program prog{};
+                prog.size = sizeof prog;
+                prog.name = "threadfs";
+                prog.stages = stages;
+                prog.files = files;
+                prog.renames = renames;
+                prog.flags = VANTOK_START_SOURCE;
+                caller_args in({"threadfs", conf.c_str(), src.c_str(), mnt.c_str()});
+                fuse_cmdline_opts o;
+                char *source = nullptr;
+                bool ok = vantok_start(&in.args, &prog, &o, &source) == 0 &&
+                          c.port == unsigned(2000 + t) && c.root &&
+                          std::string(c.root) == "/srv/" + std::to_string(t) && source &&
+                          src == source && o.mountpoint && mnt == o.mountpoint;
+                wrong[t] += !ok;
+                std::free(c.root);
+                std::free(source);
+                std::free(o.mountpoint);
+                fuse_opt_free_args(&in.args);
+            }
+        });
+    warnings = 0;
+    go = true;
+    for (std::thread &th : threads)
+        th.join();
+    fuse_set_log_func(nullptr);
+    for (int t = 0; t < n; t++)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    EXPECT_EQ(warnings, n * runs); // one rename a run
+}
+
 std::atomic<int> logged_a{0}, logged_b{0};
 
 void count_a(enum fuse_log_level, const char *, va_list) {
