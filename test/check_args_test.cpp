@@ -70,6 +70,14 @@ const fuse_opt bool_rows[] = {
     FUSE_OPT_END
 };
 
+// Both forms of one entry, the whole option's first.
+const fuse_opt both_forms[] = {
+    FUSE_OPT_KEY("--blockSize=%s", FUSE_OPT_KEY_KEEP),
+    FUSE_OPT_KEY("blockSize=%s", FUSE_OPT_KEY_KEEP),
+    {"prefetch=%{bool}", 0, 0},
+    FUSE_OPT_END
+};
+
 const table_list mirror = std::vector<const fuse_opt *>{mirror_opts};
 const table_list config = std::vector<const fuse_opt *>{config_opts};
 const table_list helper = std::vector<const fuse_opt *>{helper_opts};
@@ -86,6 +94,16 @@ struct check_case {
 
 // clang-format off
 const check_case cases[] = {
+    // A typo is suggested in the form it was typed in, when the table has both.
+    {"both_forms_item", std::vector<const fuse_opt *>{both_forms}, {}, {"myfs", "-o", "blokSize=1M"}, -1,
+     {"fuse: unknown option '-o blokSize'; did you mean '-o blockSize=VALUE'?\n"}},
+    {"both_forms_whole", std::vector<const fuse_opt *>{both_forms}, {}, {"myfs", "--blokSize=1M"}, -1,
+     {"fuse: unknown option '--blokSize'; did you mean '--blockSize=VALUE'?\n"}},
+    // A negated bool is known; one with a value is not, and is never told
+    // its un-negated name.
+    {"negated_bool_known", std::vector<const fuse_opt *>{both_forms}, {}, {"myfs", "-o", "noprefetch"}, 0, {}},
+    {"negated_bool_with_value", std::vector<const fuse_opt *>{both_forms}, {}, {"myfs", "-o", "noprefetch=yes"}, -1,
+     {"fuse: unknown option '-o noprefetch'\n"}},
     // The request's own examples.
     {"item_typo", mirror, {}, {"myfs", "-o", "uidd=5"}, -1,
      {"fuse: unknown option '-o uidd'; did you mean '-o uid=VALUE'?\n"}},

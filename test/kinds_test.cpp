@@ -322,6 +322,91 @@ TEST(Kinds, BareBoolNameStoresOne) {
     }
 }
 
+// "noNAME" of an item row NAME=%{bool}, and "--no-NAME" of a whole-option
+// row --NAME=%{bool}, store 0; only the bare forms do, and a row of the
+// table that is "noNAME" itself keeps it. Scanned and indexed tables alike.
+TEST(Kinds, NegatedBoolStoresZero) {
+    struct rec {
+        int dio, wb, atime, big;
+    };
+    std::vector<fuse_opt> table = {
+        {"direct_io=%{bool}",   int(offsetof(rec, dio)),   0},
+        {"--writeback=%{bool}", int(offsetof(rec, wb)),    0},
+        {"atime=%{bool}",       int(offsetof(rec, atime)), 0},
+        {"-B %{bool}",          int(offsetof(rec, big)),   0},
+        FUSE_OPT_KEY("noatime", FUSE_OPT_KEY_KEEP),
+    };
+    for (int indexed = 0; indexed < 2; indexed++) {
+        std::vector<fuse_opt> t = table;
+        if (indexed)
+            for (const char *pad : {"d\x01=%s", "--w\x01", "a\x01", "n\x01"})
+                for (int i = 0; i < 8; i++)
+                    t.push_back(FUSE_OPT_KEY(pad, FUSE_OPT_KEY_DISCARD));
+        t.push_back(FUSE_OPT_END);
+        rec r{1, 1, 1, 1};
+        caller_args in({"prog", "-o", "nodirect_io,noatime", "--no-writeback"});
+        ASSERT_EQ(fuse_opt_parse(&in.args, &r, t.data(), nullptr), 0) << "indexed " << indexed;
+        EXPECT_EQ(r.dio, 0) << "indexed " << indexed;
+        EXPECT_EQ(r.wb, 0) << "indexed " << indexed;
+        EXPECT_EQ(r.atime, 1) << "indexed " << indexed; // the key row's, kept
+        EXPECT_EQ(list_of(in.args), (strings{"prog", "-onoatime"})) << "indexed " << indexed;
+        fuse_opt_free_args(&in.args);
+
+        // Not forms: a value after the negation, "no" alone, a letter
+        // option, and the other kind's spelling; they are kept unmatched.
+        r = {1, 1, 1, 1};
+        caller_args not_forms({"prog", "-o", "nodirect_io=1,no,no-direct_io,nowriteback",
+                               "--nowriteback", "--no-direct_io", "--no-B"});
+        ASSERT_EQ(fuse_opt_parse(&not_forms.args, &r, t.data(), nullptr), 0);
+        EXPECT_EQ(r.dio, 1) << "indexed " << indexed;
+        EXPECT_EQ(r.wb, 1) << "indexed " << indexed;
+        EXPECT_EQ(list_of(not_forms.args),
+                  (strings{"prog", "-onodirect_io=1,no,no-direct_io,nowriteback", "--nowriteback",
+                           "--no-direct_io", "--no-B"}))
+            << "indexed " << indexed;
+        fuse_opt_free_args(&not_forms.args);
+
+        for (const char *opt : {"nodirect_io", "--no-writeback", "noatime"})
+            EXPECT_EQ(fuse_opt_match(t.data(), opt), 1) << opt << " indexed " << indexed;
+        for (const char *opt : {"nodirect_io=0", "no", "--nowriteback", "--no-direct_io",
+                                "no-direct_io", "nowriteback", "--no-B", "-no-B"})
+            EXPECT_EQ(fuse_opt_match(t.data(), opt), 0) << opt << " indexed " << indexed;
+    }
+}
+
+// The check takes the negated forms as known, never suggests a name that
+// only its "no" or "no-" parts from what was typed, and writes a choice
+// row's names where a value goes.
+TEST(Kinds, LastCheckKnowsTheNegatedForms) {
+    const fuse_opt table[] = {
+        {"prefetch=%{bool}",                 0, 0},
+        {"--trace=%{bool}",                  0, 0},
+        {"noflush",                          0, 1},
+        {"consistency=%{none|close|strict}", 0, 0},
+        FUSE_OPT_END,
+    };
+    const fuse_opt *const tables[] = {table, nullptr};
+    caller_args known({"fs", "-o", "noprefetch,prefetch,noflush", "--no-trace", "/mnt"});
+    streams io =
+        capture([&] { EXPECT_EQ(vantok_opt_check_args(&known.args, tables, nullptr), 0); });
+    EXPECT_EQ(io.err, "");
+
+    caller_args wrong({"fs", "-o",
+                       "noprefetch=1,flush,noprefech,consistency,consistncy=close,noflus",
+                       "--notrace", "--no-trace=1", "/mnt"});
+    io = capture([&] { EXPECT_EQ(vantok_opt_check_args(&wrong.args, tables, nullptr), -1); });
+    EXPECT_EQ(io.err, "fuse: unknown option '-o noprefetch'\n"
+                      "fuse: unknown option '-o flush'\n"
+                      "fuse: unknown option '-o noprefech'\n"
+                      "fuse: unknown option '-o consistency'; did you mean "
+                      "'-o consistency=none|close|strict'?\n"
+                      "fuse: unknown option '-o consistncy'; did you mean "
+                      "'-o consistency=none|close|strict'?\n"
+                      "fuse: unknown option '-o noflus'; did you mean '-o noflush'?\n"
+                      "fuse: unknown option '--notrace'\n"
+                      "fuse: unknown option '--no-trace'\n");
+}
+
 // A key row keeps its rule: the processor reads what follows the '%'.
 TEST(Kinds, KeyRowsAreNotReadAsKinds) {
     const fuse_opt table[] = {
@@ -352,7 +437,7 @@ TEST(Kinds, LastCheckKnowsTheBareName) {
     caller_args typo({"cachefs", "-o", "direct_oi,cach=auto", "--writebak", "--port"});
     io = capture([&] { EXPECT_EQ(vantok_opt_check_args(&typo.args, tables, nullptr), -1); });
     EXPECT_EQ(io.err, "fuse: unknown option '-o direct_oi'; did you mean '-o direct_io'?\n"
-                      "fuse: unknown option '-o cach'; did you mean '-o cache=VALUE'?\n"
+                      "fuse: unknown option '-o cach'; did you mean '-o cache=none|auto|always'?\n"
                       "fuse: unknown option '--writebak'; did you mean '--writeback'?\n"
                       "fuse: unknown option '--port'; did you mean '--port=VALUE'?\n");
 }

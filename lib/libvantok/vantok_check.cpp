@@ -158,6 +158,15 @@ static bool is_known(const known &k, const char *arg, bool whole, bool *takes_ne
         *takes_next = *takes_next || h == hit::next;
         return !whole || *takes_next; // nothing more to learn
     });
+    if (found) return true;
+    // "noNAME" and "--no-NAME", the bare forms of negated bools, as the
+    // parser reads them.
+    vantok_impl::negated_name neg;
+    if (!neg.read(arg, whole)) return false;
+    vantok_impl::each_candidate(k.view, neg.text, whole, [&](uint32_t i) {
+        found = vantok_impl::bare_match(k.row(i), neg.text);
+        return found;
+    });
     return found;
 }
 
@@ -176,19 +185,33 @@ static name template_name(const vantok_impl::row &r) {
 // The known option nearest to `want`, or NULL: the first in the known
 // rows' order at the least distance within the limit that the length of
 // `want` allows, of those that may be offered.
-static const vantok_impl::row *nearest(const known &k, name want) {
+// Whether `a` is "no" or "no-" followed by `b`: a negation of it, which a
+// suggestion must never offer for it, nor the reverse, since following
+// it would turn on what the user meant to turn off.
+static bool negates(name a, name b) {
+    if (a.n < b.n + 2 || a.p[0] != 'n' || a.p[1] != 'o') return false;
+    size_t at = a.n - b.n;
+    if (at > 3 || (at == 3 && a.p[2] != '-')) return false;
+    return std::memcmp(a.p + at, b.p, b.n) == 0;
+}
+
+// The known option nearest to `want`, or NULL: the first in the known
+// rows' order at the least distance within the limit that the length of
+// `want` allows, of those that may be offered; at the same distance, one
+// of the form typed, `whole` or an item, before one of the other.
+static const vantok_impl::row *nearest(const known &k, name want, bool whole) {
     unsigned limit = vantok_impl::near_limit(want.n);
     unsigned best = limit + 1;
     const vantok_impl::row *found = nullptr;
     if (!want.n) return nullptr;
-    for (size_t i = 0; i < k.n && best > 0; i++) {
+    for (size_t i = 0; i < k.n && (best > 0 || found->whole != whole); i++) {
         const vantok_impl::row &r = k.row(i);
         if (!k.offered[i]) continue;
         if (r.whole && r.templ[1] == 'o') continue; // a list, never matched
         name n = template_name(r);
-        if (!n.n) continue;
+        if (!n.n || negates(want, n) || negates(n, want)) continue;
         unsigned d = vantok_impl::near_distance(want.p, want.n, n.p, n.n);
-        if (d < best) {
+        if (d < best || (d == best && found && found->whole != whole && r.whole == whole)) {
             best = d;
             found = &r;
         }
@@ -288,8 +311,11 @@ struct suggestion {
     int len;
     const char *templ;
     const char *space, *value;
+    int value_len;
 };
 
+// A choice row's value is written as its names, "none|close|strict",
+// which tell more than VALUE does.
 static suggestion suggest(const vantok_impl::row &r) {
     bool valued = r.how != form::exact;
     int len = int(r.len);
@@ -297,8 +323,17 @@ static suggestion suggest(const vantok_impl::row &r) {
         valued = false;
         len--;
     }
-    return {r.whole ? "" : "-o ", len, r.templ, r.how == form::spaced ? " " : "",
-            valued ? "VALUE" : ""};
+    suggestion g = {r.whole ? "" : "-o ",  len,           r.templ, r.how == form::spaced ? " " : "",
+                    valued ? "VALUE" : "", valued ? 5 : 0};
+    if (valued && r.conv && r.conv->kind == VANTOK_KIND_CODE_choice) {
+        const char *names = r.templ + r.len + (r.how == form::spaced) + 2; // past "%{"
+        const char *close = std::strchr(names, '}');
+        if (close) {
+            g.value = names;
+            g.value_len = int(close - names);
+        }
+    }
+    return g;
 }
 
 // Logs one unknown, standing at `at`: `text` is a whole option, or an
@@ -308,7 +343,7 @@ static suggestion suggest(const vantok_impl::row &r) {
 static void report(const known &k, const char *text, bool item, const vantok_impl::where &at,
                    const vantok_impl::row *near = nullptr) {
     unknown_name u = name_unknown(k, text, item);
-    if (!near && u.shown) near = nearest(k, u.want);
+    if (!near && u.shown) near = nearest(k, u.want, !item);
     if (!vantok_impl::on_command_line(at.p)) {
         vantok_impl::place_name pn(at.pl, at.p);
         if (!near) {
@@ -318,8 +353,8 @@ static void report(const known &k, const char *text, bool item, const vantok_imp
         }
         suggestion g = suggest(*near);
         fuse_log(FUSE_LOG_ERR,
-                 "fuse: " VANTOK_PLACE_FMT "unknown option; did you mean '%s%.*s%s%s'?\n",
-                 VANTOK_PLACE_ARGS(pn), g.o, g.len, g.templ, g.space, g.value);
+                 "fuse: " VANTOK_PLACE_FMT "unknown option; did you mean '%s%.*s%s%.*s'?\n",
+                 VANTOK_PLACE_ARGS(pn), g.o, g.len, g.templ, g.space, g.value_len, g.value);
         return;
     }
     if (!u.shown) {
@@ -334,10 +369,11 @@ static void report(const known &k, const char *text, bool item, const vantok_imp
     suggestion g = suggest(*near);
     // "ro=1" of a row "ro", which takes no value, would be named as it
     // is suggested: its value is shown as a suggestion shows one.
-    bool same = !*g.value && near->whole == !item && g.len == u.shown_len &&
+    bool same = !g.value_len && near->whole == !item && g.len == u.shown_len &&
                 std::memcmp(g.templ, u.shown, size_t(g.len)) == 0;
-    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s%s'; did you mean '%s%.*s%s%s'?\n", what,
-             u.shown_len, u.shown, same ? "=VALUE" : "", g.o, g.len, g.templ, g.space, g.value);
+    fuse_log(FUSE_LOG_ERR, "fuse: unknown option '%s%.*s%s'; did you mean '%s%.*s%s%.*s'?\n", what,
+             u.shown_len, u.shown, same ? "=VALUE" : "", g.o, g.len, g.templ, g.space, g.value_len,
+             g.value);
 }
 
 // Whether `c` is a known flag of its own, "-c" with no value, that may

@@ -5,6 +5,7 @@
 // of it also carries each argument's place into the new list and into
 // its messages; fuse_opt_parse's is compiled without a trace of that.
 
+#include "vantok.h"
 #include "vantok_escape.h"
 #include "vantok_opt_internal.h"
 #include "vantok_place.h"
@@ -59,6 +60,9 @@ struct places_kept {
 
 template <typename Places> struct parse_ctx : Places {
     using Places::Places;
+    // The start-up call's other readers of "noNAME": its stages, and its
+    // pass list. NULL for fuse_opt_parse, whose table is the only one.
+    const vantok_impl::negation_scope *scope;
     void *data;
     fuse_opt_proc_t proc;
     const vantok_impl::table_view *table; // read once, not copied: it is large
@@ -383,8 +387,46 @@ apply_row(C &c, const vantok_impl::row &r, const char *arg, size_t n, option_at 
     return apply_match(c, r, arg, at, h, value, a);
 }
 
-template <typename C> static int finish(C &c, const char *arg, const applied &a) {
-    if (!a.matched) return call_proc(c, arg, FUSE_OPT_KEY_OPT);
+// Stores 0 through each bool row whose bare form is `text`, the name that
+// `arg` negates, unless another stage or the pass list has `arg` as its
+// own. -1 to fail, 0 when no row took it, 1 when one did.
+template <typename C> static int apply_bare(C &c, const char *arg, const char *text, bool whole) {
+    if (c.scope && c.scope->claims(arg)) return 0;
+    bool took = false, ok = true;
+    vantok_impl::each_candidate(*c.table, text, whole, [&](uint32_t i) {
+        const vantok_impl::row &r = c.table->v[i];
+        if (!vantok_impl::bare_match(r, text)) return false;
+        took = true;
+        ok = store(c, r, arg, "0", false);
+        return !ok;
+    });
+    return ok ? took : -1;
+}
+
+// A "noNAME" item, or a "--no-NAME" option, that no row matched: the
+// bare form of a bool row NAME=%{bool}, or --NAME=%{bool}, set to 0.
+// "noNAME=VALUE" is none: bare_match takes no value.
+template <typename C>
+__attribute__((noinline)) static int apply_negated(C &c, const char *arg, bool whole) {
+    if (!whole) return arg[2] ? apply_bare(c, arg, arg + 2, false) : 0;
+    if (arg[3] != 'o' || arg[4] != '-') return 0;
+    vantok_impl::negated_name neg;
+    if (neg.read(arg, true)) return apply_bare(c, arg, neg.text, true);
+    if (neg.out_of_memory) c.b.out_of_memory = true;
+    return neg.out_of_memory ? -1 : 0;
+}
+
+template <typename C>
+__attribute__((always_inline)) static inline int finish(C &c, const char *arg, bool whole,
+                                                        const applied &a) {
+    if (!a.matched) {
+        // Only an argument that starts as a negated one pays for the question.
+        if (whole ? arg[1] == '-' && arg[2] == 'n' : arg[0] == 'n' && arg[1] == 'o') {
+            int r = apply_negated(c, arg, whole);
+            if (r) return r < 0 ? -1 : 0;
+        }
+        return call_proc(c, arg, FUSE_OPT_KEY_OPT);
+    }
     return a.keep;
 }
 
@@ -411,7 +453,7 @@ template <typename C> static int apply_indexed(C &c, const char *arg, size_t n, 
         }
         if (apply_row(c, ix.rows[i], arg, n, at, a) < 0) return -1;
     }
-    return finish(c, arg, a);
+    return finish(c, arg, whole, a);
 }
 
 // apply_rows for a group whose rows are not kept as bits: a crowded one,
@@ -426,7 +468,7 @@ __attribute__((noinline)) static int apply_apart(C &c, const char *arg, size_t n
     const uint32_t *group = t.starts + (whole ? vantok_impl::n_groups : 0) + g;
     for (uint32_t k = group[0]; k < group[1]; k++)
         if (apply_row(c, t.v[t.lists[k]], arg, n, at, a) < 0) return -1;
-    return finish(c, arg, a);
+    return finish(c, arg, whole, a);
 }
 
 // Applies every row that matches a whole option (`at` set) or an "-o"
@@ -442,7 +484,7 @@ __attribute__((always_inline)) static inline int apply_rows(C &c, const char *ar
     applied a;
     for (uint64_t rows = t.groups[(whole ? vantok_impl::n_groups : 0) + g]; rows; rows &= rows - 1)
         if (apply_row(c, t.v[__builtin_ctzll(rows)], arg, n, at, a) < 0) return -1;
-    return finish(c, arg, a);
+    return finish(c, arg, whole, a);
 }
 
 // apply_rows for an "-o" item, compiled on its own for that kind.
@@ -665,8 +707,10 @@ __attribute__((always_inline)) inline static bool parse_args(C &c, int argc, cha
 // well. False, with `args` as it was, otherwise.
 template <typename C>
 __attribute__((always_inline)) inline static bool
-run(C &c, fuse_args *args, void *data, const vantok_impl::table_view &t, fuse_opt_proc_t proc) {
+run(C &c, fuse_args *args, void *data, const vantok_impl::table_view &t, fuse_opt_proc_t proc,
+    const vantok_impl::negation_scope *scope = nullptr) {
     int argc = args->argv && args->argc > 0 ? args->argc : 0;
+    c.scope = scope;
     c.data = data;
     c.proc = proc;
     c.table = &t;
@@ -700,7 +744,7 @@ int vantok_impl::parse(fuse_args *args, void *data, const table_view &t, fuse_op
 }
 
 int vantok_impl::parse_stage(fuse_args *args, void *data, const fuse_opt *opts,
-                             fuse_opt_proc_t proc, place_list *pl) {
+                             fuse_opt_proc_t proc, place_list *pl, const negation_scope &scope) {
     vantok_impl::table_rows<vantok_impl::stack_rows> t;
     vantok_impl::table_view view;
     bool memory = false, ok;
@@ -709,12 +753,12 @@ int vantok_impl::parse_stage(fuse_args *args, void *data, const fuse_opt *opts,
         ok = false;
     } else if (pl && pl->any()) {
         parse_ctx<places_kept> c(pl);
-        ok = run(c, args, data, view, proc);
+        ok = run(c, args, data, view, proc, &scope);
         if (ok) pl->take(c.out);
         memory = !ok && c.b.out_of_memory;
     } else {
         parse_ctx<no_places> c;
-        ok = run(c, args, data, view, proc);
+        ok = run(c, args, data, view, proc, &scope);
         memory = !ok && c.b.out_of_memory;
     }
     if (memory) fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
@@ -730,16 +774,71 @@ extern "C" int fuse_opt_parse(fuse_args *args, void *data, const fuse_opt opts[]
     return vantok_impl::parse(args, data, view, proc);
 }
 
-extern "C" int fuse_opt_match(const fuse_opt opts[], const char *opt) {
-    if (!opts || !opt) return 0;
+// Whether the parser would match argument or item `opt` against no row
+// of `opts`, ignoring the bare forms: it never matches "-", "--", an "-o"
+// list or an empty item, so no template that starts with "-o" ever
+// matches either.
+static bool matchable(const char *opt) {
     bool whole = opt[0] == '-';
-    // The parser matches no row against "-", "--", an "-o" list or an
-    // empty item, so no template that starts with "-o" ever matches either.
-    if (!*opt || (whole && (!opt[1] || opt[1] == 'o' || std::strcmp(opt, "--") == 0))) return 0;
+    return *opt && !(whole && (!opt[1] || opt[1] == 'o' || std::strcmp(opt, "--") == 0));
+}
+
+bool vantok_impl::matches_row(const fuse_opt *opts, const char *opt) {
+    if (!matchable(opt)) return false;
+    bool whole = opt[0] == '-';
     for (const fuse_opt *o = opts; o->templ; o++) {
         vantok_impl::row r = vantok_impl::read_row(*o);
         const char *value;
-        if (r.whole == whole && vantok_impl::match(r, opt, &value) != hit::none) return 1;
+        if (r.whole == whole && vantok_impl::match(r, opt, &value) != hit::none) return true;
+    }
+    return false;
+}
+
+extern "C" int fuse_opt_match(const fuse_opt opts[], const char *opt) {
+    if (!opts || !opt || !matchable(opt)) return 0;
+    if (vantok_impl::matches_row(opts, opt)) return 1;
+    bool whole = opt[0] == '-';
+    // No row is "noNAME" itself: the bare form of a bool row may be.
+    vantok_impl::negated_name neg;
+    if (!neg.read(opt, whole)) return 0;
+    for (const fuse_opt *o = opts; o->templ; o++) {
+        vantok_impl::row r = vantok_impl::read_row(*o);
+        if (r.whole == whole && vantok_impl::bare_match(r, neg.text)) return 1;
     }
     return 0;
+}
+
+bool vantok_impl::negated_name::read(const char *arg, bool whole) {
+    if (!whole) {
+        // "noNAME": NAME is already the item's own tail.
+        if (arg[0] != 'n' || arg[1] != 'o' || !arg[2] || std::strchr(arg, '=')) return false;
+        text = arg + 2;
+        return true;
+    }
+    if (std::strncmp(arg, "--no-", 5) != 0 || !arg[5] || std::strchr(arg, '=')) return false;
+    // "--NAME", which the rows' groups and keys are read from whole.
+    size_t n = std::strlen(arg + 5);
+    char *to = n + 3 <= sizeof local ? local : static_cast<char *>(std::malloc(n + 3));
+    if (!to) {
+        out_of_memory = true;
+        return false;
+    }
+    if (to != local) heap = to;
+    std::memcpy(to, "--", 2);
+    std::memcpy(to + 2, arg + 5, n + 1);
+    text = to;
+    return true;
+}
+
+bool vantok_impl::negation_scope::claims(const char *arg) const {
+    for (size_t i = 0; i < n_stages; i++)
+        if (stages[i].opts && vantok_impl::matches_row(stages[i].opts, arg)) return true;
+    for (const char *const *p = pass; p && *p; p++) {
+        const fuse_opt one[] = {
+            {*p, -1, FUSE_OPT_KEY_KEEP},
+            FUSE_OPT_END
+        };
+        if (vantok_impl::matches_row(one, arg)) return true;
+    }
+    return false;
 }

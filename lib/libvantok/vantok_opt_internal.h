@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+struct vantok_stage;
+
 namespace vantok_impl {
 
 struct place_list;
@@ -577,6 +579,43 @@ __attribute__((always_inline)) inline void each_candidate(const table_view &t, c
         if (f(uint32_t(__builtin_ctzll(rows)))) return;
 }
 
+// A bool row's bare form met as an unmatched argument's un-negated
+// name, `text`: NAME of the item "noNAME", "--NAME" of "--no-NAME".
+inline bool bare_match(const row &r, const char *text) {
+    const char *value;
+    return r.bare && match(r, text, &value) == hit::here && !value;
+}
+
+// The name a negated bool stands for, or why there is none: not one of
+// those forms ("noNAME=VALUE" is none), or memory was short.
+struct negated_name {
+    const char *text = nullptr;
+    char local[128];
+    char *heap = nullptr;
+    bool out_of_memory = false;
+    negated_name() = default;
+    negated_name(const negated_name &) = delete;
+    negated_name &operator=(const negated_name &) = delete;
+    ~negated_name() {
+        std::free(heap);
+    }
+    bool read(const char *arg, bool whole);
+};
+
+// Whether a row of `opts` matches `opt` as fuse_opt_match does, bare
+// forms of negated bools aside.
+bool matches_row(const fuse_opt *opts, const char *opt);
+
+// Who else in the start-up call may own a "noNAME": a row of any stage's
+// table, or a template of the pass list, keeps it from being a negation,
+// so that a mount's "noatime" stays the mount's.
+struct negation_scope {
+    const vantok_stage *stages;
+    size_t n_stages;
+    const char *const *pass;
+    bool claims(const char *arg) const;
+};
+
 // Says that argument `i` of a list is NULL; returns false, for the
 // failure it is.
 bool null_argument(int i);
@@ -590,7 +629,7 @@ int parse(fuse_args *args, void *data, const table_view &t, fuse_opt_proc_t proc
 // takes no value from beyond where it stands, and *pl becomes the places
 // of the new list. Logs "fuse: out of memory" when memory was short.
 int parse_stage(fuse_args *args, void *data, const fuse_opt *opts, fuse_opt_proc_t proc,
-                place_list *pl);
+                place_list *pl, const negation_scope &scope);
 
 // Slots to allocate for a vector of `n` pointers: rounded up to an eighth
 // of its power of two, so that appending one argument at a time
