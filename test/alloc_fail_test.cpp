@@ -862,10 +862,16 @@ TEST_P(AllocFail, StartSurvivesEveryAllocationFailure) {
     static const struct vantok_opt_rename renames[] = {{"dir=%s", "root=%s"}, {nullptr, nullptr}};
     static const vantok_opt_rule rules[] = {{VANTOK_RULE_EXCLUSIVE, "root=%s", "cache=%{none|auto}"},
                                             {0, nullptr, nullptr}};
+    static const char *const arg_files[] = {"--args=%s", nullptr};
+    static const vantok_opt_env env[] = {{"VANTOK_ALLOC_START_PORT", "-p %u"}, {nullptr, nullptr}};
     const fixture_dir dir;
     const std::string conf = "--config=" + dir.write("s.conf", "-p 22\nroot=/srv/x\n");
+    const std::string args_file =
+        "--args=" + dir.write("a.args", "-o ro\nsrc from a file\n/mnt/from a file\n");
+    setenv("VANTOK_ALLOC_START_PORT", "2049", 1);
     const std::vector<std::vector<std::string>> lines = {
         {"myfs", conf.c_str(), "-o", "dir=/srv/y,ro", "src", "/mnt"},
+        {"myfs", args_file.c_str(), "-o", "cache=none"},
         {"myfs", conf.c_str(), "--dump-config"},
         {"myfs", "--help"},
         {"myfs", "-o", "root=a,cache=auto", "src", "/mnt"},
@@ -891,6 +897,8 @@ TEST_P(AllocFail, StartSurvivesEveryAllocationFailure) {
             prog.dump = "--dump-config";
             prog.flags = VANTOK_START_SOURCE;
             prog.rules = rules;
+            prog.env = env;
+            prog.arg_files = arg_files;
             fuse_cmdline_opts o;
             char *source = nullptr;
             strings got;
@@ -933,6 +941,7 @@ TEST_P(AllocFail, StartSurvivesEveryAllocationFailure) {
             if (n > 0 && failed == 0) break;
         }
     }
+    unsetenv("VANTOK_ALLOC_START_PORT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AllocFail, testing::Bool(), [](const auto &info) {

@@ -2,7 +2,8 @@
 // the files they name: the line format, lists cut around an item, nesting,
 // cycles and limits, the messages (which never quote what a line holds),
 // and ownership; then the whole start-up, from a config file to the last
-// check.
+// check. vantok_opt_read_arg_files runs through the same table, over files
+// whose other lines are non-options.
 
 #include "mirror_table.h"
 #include "stage_support.h"
@@ -99,11 +100,25 @@ const fixture_dir &fixture() {
     std::filesystem::create_symlink("../real/top.conf", dir.path + "/link/top.conf");
     std::filesystem::create_symlink("/dev/null", dir.path + "/null.conf");
     if (mkfifo((dir.path + "/fifo.conf").c_str(), 0600) != 0) ADD_FAILURE() << "no FIFO";
+    // Files of arguments: a line that is no option is one non-option.
+    dir.write("mount.args", "# the photo share\n"
+                            "-o ro,uid=5\n"
+                            "  photos.example:/srv/my photos  \r\n"
+                            "\n"
+                            "-p 22\n"
+                            "password=hunter2\n"
+                            "/mnt/photos\n");
+    dir.write("nest.args", "first\n-A sub/more.args\n-oro,args=sub/more.args\nlast\n");
+    dir.write("sub/more.args", "middle\n-v\n");
+    dir.write("loop.args", "password=hunter2\n-oargs=loop.args\n");
+    dir.write("dangling.args", "password=hunter2\n-A\n");
+    dir.write("separator.args", "--\n-A nest.args\nx\n");
     return dir;
 }
 
 using templ_list = std::vector<const char *>;
 const templ_list config_templs = {"--config=%s", "-F %s", "config=%s"};
+const templ_list arg_templs = {"--args=%s", "-A %s", "args=%s"};
 
 const char *const basic[] = {"-p",
                              "22",
@@ -129,6 +144,7 @@ struct files_case {
     strings out; // on success
     log_lines lines;
     templ_list templs = config_templs;
+    bool arg_files = false; // vantok_opt_read_arg_files, not vantok_opt_read_files
 };
 
 const log_line err(const char *text) {
@@ -251,6 +267,28 @@ const files_case cases[] = {
      {"-F %s", "--config="}},
     {"template_of_a_number", {"myfs"}, -1, {},
      {err("fuse: invalid option template '-F %u': a file's template ends in %s\n")}, {"-F %u"}},
+
+    // Files of arguments.
+    {"arg_lines_are_non_options", {"myfs", "--args=@/mount.args", "-f"}, 0,
+     {"myfs", "-o", "ro,uid=5", "photos.example:/srv/my photos", "-p", "22", "password=hunter2",
+      "/mnt/photos", "-f"}, {}, arg_templs, true},
+    {"arg_files_nest_and_cut_lists", {"myfs", "-o", "rw,args=@/nest.args,noatime"}, 0,
+     {"myfs", "-orw", "first", "middle", "-v", "-oro", "middle", "-v", "last", "-onoatime"}, {},
+     arg_templs, true},
+    {"an_arg_file_after_the_separator", {"myfs", "-A", "@/separator.args", "--", "-A", "x"}, 0,
+     {"myfs", "--", "-A", "nest.args", "x", "--", "-A", "x"}, {}, arg_templs, true},
+    {"an_arg_file_in_a_cycle", {"myfs", "-A", "@/loop.args"}, -1, {},
+     {err("fuse: @/loop.args:2: 'loop.args' is already being read\n")}, arg_templs, true},
+    {"an_arg_file_missing_a_value", {"myfs", "--args=@/dangling.args"}, -1, {},
+     {err("fuse: @/dangling.args:2: missing argument after '-A'\n")}, arg_templs, true},
+    {"an_arg_file_cannot_be_read", {"myfs", "--args=@/none.args"}, -1, {},
+     {err("fuse: cannot read '@/none.args': No such file or directory\n")}, arg_templs, true},
+    {"an_arg_template_of_a_number", {"myfs"}, -1, {},
+     {err("fuse: invalid option template '-A %u': a file's template ends in %s\n")}, {"-A %u"},
+     true},
+    // The templates of one kind name no file of the other.
+    {"option_templates_read_no_arg_file", {"myfs", "--args=@/mount.args"}, 0,
+     {"myfs", "--args=@/mount.args"}, {}},
 };
 // clang-format on
 
@@ -273,7 +311,10 @@ TEST_P(ReadFilesTable, ReplacesWhatNamesAFile) {
     templ_list templs = tc.templs;
     templs.push_back(nullptr);
     int rc = 0;
-    log_lines lines = record_log([&] { rc = vantok_opt_read_files(&in.args, templs.data()); });
+    log_lines lines = record_log([&] {
+        rc = tc.arg_files ? vantok_opt_read_arg_files(&in.args, templs.data())
+                          : vantok_opt_read_files(&in.args, templs.data());
+    });
     EXPECT_EQ(rc, tc.result);
     log_lines expected;
     for (const log_line &l : tc.lines)

@@ -1,18 +1,22 @@
 // start_places_test.cpp - where vantok_start's messages say an argument
 // came from: a table of command lines through one described program of
-// two stages, with config files that name others, renames and a source.
+// two stages, with config files that name others, files of arguments,
+// renames, a source and the environment.
 // Each row holds what the call returns, what it writes to stdout, every
 // line it logs (a file's place written as the file stage writes its own),
 // and the source and mount point it hands back.
 
 #include "stage_support.h"
 
+#include <algorithm>
 #include <fuse_lowlevel.h>
 #include <vantok.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vantok_test;
 
@@ -79,6 +83,7 @@ const vantok_opt_doc store_docs[] = {
     VANTOK_OPT_DOC_END,
 };
 const char *const files[] = {"--config=%s", "config=%s", nullptr};
+const char *const arg_files[] = {"--args=%s", nullptr};
 // Two rows of one old name: one warning.
 const struct vantok_opt_rename renames[] = {
     {"cachesize=%{size}", "cache_size=%{size}"},
@@ -104,6 +109,7 @@ struct records {
         prog.version = "2.1";
         prog.stages = stages;
         prog.files = files;
+        prog.arg_files = arg_files;
         prog.renames = renames;
         prog.pass = pass;
         prog.flags = VANTOK_START_SOURCE;
@@ -149,6 +155,11 @@ const fixture_dir &fixture() {
     dir.write("extra.conf", "-f hunter2\n");
     dir.write("region.conf", "--region eu-west-1\n");
     dir.write("region_last.conf", "--region\n");
+    dir.write("mount.args", "# where it mounts\nstore\n-p 2222\n--config=main.conf\n/mnt/blk\n");
+    dir.write("extra.args", "store\n/mnt/blk\n/mnt/two\n");
+    dir.write("bad.args", "store\n-p abc\n/mnt/blk\n");
+    dir.write("names_args.conf", "writeback\n--args=sub/typo.args\n");
+    dir.write("sub/typo.args", "store\n--pasword hunter2\n");
     return dir;
 }
 
@@ -255,6 +266,21 @@ const places_case cases[] = {
     {"no_cascade_past_the_file", {"blkcachefs", "--config=@/region_last.conf", "store", "/mnt/blk"}, -1,
      {err("fuse: @/region_last.conf:1: unknown option; did you mean '--region=VALUE'?\n")},
      "store", "(null)"},
+
+    // A file of arguments holds the source and the mount point, and names
+    // a file of options, or is named by one; its lines are places too, and
+    // a mount point from a file is not quoted.
+    {"source_and_mount_point_from_a_file", {"blkcachefs", "--args=@/mount.args"}, 0, {},
+     "store", "/mnt/blk"},
+    {"extra_argument_from_an_arg_file", {"blkcachefs", "--args=@/extra.args"}, -1,
+     {err("fuse: @/extra.args:3: extra argument: only one mount point is taken\n")},
+     "store", "(null)"},
+    {"bad_value_in_an_arg_file", {"blkcachefs", "--args=@/bad.args"}, -1,
+     {err("fuse: @/bad.args:2: invalid value in option '-p abc': not a number\n")},
+     "(null)", "(null)"},
+    {"an_arg_file_named_by_a_config_file", {"blkcachefs", "--config=@/names_args.conf"}, -1,
+     {err("fuse: @/sub/typo.args:2: unknown option; did you mean '-o password=VALUE'?\n")},
+     "store", "(null)"},
 };
 // clang-format on
 
@@ -327,6 +353,146 @@ TEST(StartPlaces, FilesFillTheRecords) {
     std::free(source);
     std::free(opts.mountpoint);
     fuse_opt_free_args(&in.args);
+}
+
+// The environment's arguments stand at their variables: a message names
+// the variable, a secret from it is never quoted, and the dump says where
+// a value came from. Each case runs in a child of its own, which sets its
+// variables and writes back what the call returned, logged and printed.
+// clang-format off
+const vantok_opt_env blk_env[] = {
+    {"BLK_CACHE_SIZE", "cache_size=%{size}"},
+    {"BLK_PASSWORD",   "password=%{secret}"},
+    {"BLK_PORT",       "-p %u"},
+    {"BLK_RETRIES",    "retries=%{int:0..10}"},
+    {"BLK_WRITEBACK",  "writeback"},
+    {nullptr,          nullptr},
+};
+// clang-format on
+
+struct env_case {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> vars;
+    std::vector<const char *> argv;
+    int rc;
+    std::string result; // every line logged, then what stdout got
+};
+
+// clang-format off
+const env_case env_cases[] = {
+    {"a_bad_size_names_its_variable", {{"BLK_CACHE_SIZE", "abc"}}, {"blkcachefs", "s", "/m"}, -1,
+     "fuse: BLK_CACHE_SIZE: invalid value in option 'cache_size=abc': not a size\n"},
+    {"a_value_apart", {{"BLK_PORT", "x"}}, {"blkcachefs", "s", "/m"}, -1,
+     "fuse: BLK_PORT: invalid value in option '-p x': not a number\n"},
+    {"the_second_stage", {{"BLK_RETRIES", "11"}, {"BLK_PASSWORD", "hunter2"}},
+     {"blkcachefs", "s", "/m"}, -1,
+     "fuse: BLK_RETRIES: invalid value in option 'retries=11': out of range 0..10\n"},
+    {"the_command_line_is_its_own", {{"BLK_RETRIES", "1"}}, {"blkcachefs", "-o", "retries=12", "s", "/m"}, -1,
+     "fuse: invalid value in option 'retries=12': out of range 0..10\n"},
+    {"a_bad_bool", {{"BLK_WRITEBACK", "hunter2"}}, {"blkcachefs", "s", "/m"}, -1,
+     "fuse: BLK_WRITEBACK: invalid value: not a boolean\n"},
+    {"the_dump_names_the_variable",
+     {{"BLK_CACHE_SIZE", "2G"}, {"BLK_PASSWORD", "hunter2"}, {"BLK_WRITEBACK", "yes"}, {"BLK_PORT", "22"}},
+     {"blkcachefs", "--dump-config", "-p", "2222"}, 1,
+     "# from BLK_CACHE_SIZE\n"
+     "cache_size=2G\n"
+     "# from BLK_PASSWORD\n"
+     "# password=(secret)\n"
+     "# from BLK_WRITEBACK\n"
+     "writeback=yes\n"
+     "# from the command line\n"
+     "-p 2222\n"
+     "# retries=3 (default)\n"},
+};
+// clang-format on
+
+std::string run_env_case(const env_case &c, int *rc) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        for (const vantok_opt_env *e = blk_env; e->var; e++)
+            unsetenv(e->var);
+        for (const auto &v : c.vars)
+            setenv(v.first, v.second, 1);
+        records r;
+        r.prog.env = blk_env;
+        r.prog.dump = "--dump-config";
+        caller_args in(c.argv);
+        fuse_cmdline_opts opts;
+        char *source = nullptr;
+        int got = 0;
+        streams io;
+        log_lines lines = record_log(
+            [&] { io = capture([&] { got = vantok_start(&in.args, &r.prog, &opts, &source); }); });
+        std::string out = std::to_string(got) + ":";
+        for (const log_line &l : lines)
+            out += l.text;
+        out += io.out;
+        if (got == 0) std::free(opts.mountpoint);
+        std::free(source);
+        fuse_opt_free_args(&in.args);
+        ssize_t w = write(fds[1], out.data(), out.size());
+        _exit(w == ssize_t(out.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    size_t colon = got.find(':');
+    *rc = colon == std::string::npos ? 99 : std::stoi(got.substr(0, colon));
+    return colon == std::string::npos ? got : got.substr(colon + 1);
+}
+
+TEST(StartPlaces, TheEnvironmentIsNamedAsThePlace) {
+    for (const env_case &c : env_cases) {
+        int rc = 0;
+        std::string got = run_env_case(c, &rc);
+        EXPECT_EQ(rc, c.rc) << c.name;
+        EXPECT_EQ(got, c.result) << c.name;
+        EXPECT_EQ(got.find(secret), std::string::npos) << c.name;
+    }
+}
+
+// A "noNAME" that the pass list holds stays the mount's: a stage's bool
+// row NAME=%{bool} does not take it, while one no list holds is the row's.
+TEST(StartPlaces, PassListKeepsItsNegatedNames) {
+    struct flags {
+        int atime = 1, sync = 1;
+    } f;
+    const fuse_opt opts_rows[] = {
+        {"atime=%{bool}", int(offsetof(flags, atime)), 0},
+        {"sync=%{bool}",  int(offsetof(flags, sync)),  0},
+        FUSE_OPT_END
+    };
+    const char *const pass_list[] = {"noatime", nullptr};
+    vantok_stage st[2] = {
+        {"flags:", opts_rows, nullptr, &f,      nullptr},
+        {nullptr,  nullptr,   nullptr, nullptr, nullptr}
+    };
+    vantok_program prog{};
+    prog.size = sizeof prog;
+    prog.name = "negfs";
+    prog.stages = st;
+    prog.pass = pass_list;
+    caller_args in({"negfs", "-o", "noatime,nosync", "/mnt/n"});
+    fuse_cmdline_opts opts;
+    char *source = nullptr;
+    log_lines lines =
+        record_log([&] { EXPECT_EQ(vantok_start(&in.args, &prog, &opts, &source), 0); });
+    EXPECT_EQ(lines, log_lines{});
+    EXPECT_EQ(f.atime, 1);
+    EXPECT_EQ(f.sync, 0);
+    strings got = list_of(in.args);
+    EXPECT_NE(std::find(got.begin(), got.end(), "-onoatime"), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), "-onosync"), got.end());
+    std::free(opts.mountpoint);
 }
 
 } // namespace

@@ -170,6 +170,14 @@ VANTOK_EXPORT int vantok_opt_check_args_with_docs(const struct fuse_args *args,
  * own stages. */
 VANTOK_EXPORT int vantok_opt_read_files(struct fuse_args *args, const char *const *templs);
 
+/* vantok_opt_read_files for files of arguments, as a program that keeps
+ * its source and mount point in its config file writes them: a line that
+ * starts with '-' is an option, split as there, and any other line is one
+ * non-option, as it stands ("host:/export", "/mnt/data"). Limits,
+ * nesting, the paths of nested files, messages and what it returns are
+ * vantok_opt_read_files'. */
+VANTOK_EXPORT int vantok_opt_read_arg_files(struct fuse_args *args, const char *const *templs);
+
 /* A renamed option: `from` and `to` are templates of the same form (both
  * whole options or both items; both a value form ending in '=' before the
  * value, both "-x " forms, or both bare). A NULL `to` retires `from`. A

@@ -6,6 +6,7 @@
 #include "vantok.h"
 #include "vantok_stage.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,9 +64,10 @@ bool push_args(vantok_impl::new_list &out, const char *templ, const char *value)
     return out.push(s);
 }
 
-} // namespace
-
-extern "C" int vantok_opt_read_env(fuse_args *args, const vantok_opt_env *env) {
+// The stage, with the places of `args` in *pl when it is given: each
+// variable's arguments stand at the variable, and those of `args` keep
+// theirs.
+int read_env(fuse_args *args, const vantok_opt_env *env, vantok_impl::place_list *pl) {
     if (!args) return -1;
     for (int i = 0; i < args->argc; i++)
         if (!args->argv[i]) {
@@ -73,6 +75,11 @@ extern "C" int vantok_opt_read_env(fuse_args *args, const vantok_opt_env *env) {
             return -1;
         }
     vantok_impl::new_list out;
+    vantok_impl::place_list out_places(pl ? pl->book : nullptr);
+    if (pl) {
+        out.places = &out_places;
+        out.cur = pl->of(0);
+    }
     if (!out.start(*args)) {
         fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
         return -1;
@@ -92,17 +99,41 @@ extern "C" int vantok_opt_read_env(fuse_args *args, const vantok_opt_env *env) {
             }
             if (!b) continue;
         }
+        if (pl && pl->book) {
+            out.cur = {pl->book->add(e->var), 0};
+            if (!out.cur.origin) {
+                fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
+                return -1;
+            }
+        }
         if (!push_args(out, e->templ, value)) {
             fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
             return -1;
         }
     }
     if (!ok) return -1;
-    for (int i = 1; i < args->argc; i++)
-        if (!out.push_copy(args->argv[i])) {
+    for (int i = 1; i < args->argc; i++) {
+        if (pl) out.cur = pl->of(i);
+        bool ok = out.push_copy(args->argv[i]);
+        for (uint32_t k = 0; ok && pl && pl->has_items(i) && k < pl->first[i + 1] - pl->first[i];
+             k++)
+            ok = out.add_item(pl->item(i, k));
+        if (!ok) {
             fuse_log(FUSE_LOG_ERR, "fuse: out of memory\n");
             return -1;
         }
+    }
     out.hand_over(args);
+    if (pl) pl->take(out_places);
     return 0;
+}
+
+} // namespace
+
+int vantok_impl::read_env_stage(fuse_args *args, const vantok_opt_env *env, place_list *pl) {
+    return read_env(args, env, pl);
+}
+
+extern "C" int vantok_opt_read_env(fuse_args *args, const vantok_opt_env *env) {
+    return read_env(args, env, nullptr);
 }

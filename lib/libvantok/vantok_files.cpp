@@ -4,6 +4,8 @@
 // may name another. Files may hold passwords: a message quotes the paths
 // of files and the names of options, never anything else a line holds,
 // and writes them escaped. Only regular files are read, 1 MiB in all.
+// A file of arguments differs only in its other lines: each is one
+// non-option, as a source or a mount point is written.
 
 #include "vantok.h"
 #include "vantok_escape.h"
@@ -42,6 +44,7 @@ struct frame {
     ino_t ino;
     int depth;       // 1 for a file that the command line names
     uint32_t origin; // of its places; 0 when no places are kept
+    bool arg_lines;  // a line that is no option is a non-option, not an item
 };
 
 // Arguments being read: the command line (`file` NULL), or what the lines
@@ -57,7 +60,8 @@ struct source {
 };
 
 struct reading {
-    const char *const *templs;
+    const char *const *templs;     // of files of options
+    const char *const *arg_templs; // of files of arguments
     vantok_impl::new_list out;
     bool done = false;                    // "--" was passed: nothing after it is read
     size_t total = 0;                     // bytes of every file read so far
@@ -313,6 +317,8 @@ bool split_file(reading &rd, const frame &f, char *text, size_t n, file_args &fa
         }
         if (l.text[0] == '-') {
             options += split_at(l) < l.len ? 2 : 1;
+        } else if (f.arg_lines) {
+            options++;
         } else {
             items++;
             item_bytes += l.len + specials(l) + 1; // with its ','
@@ -341,6 +347,12 @@ bool split_file(reading &rd, const frame &f, char *text, size_t n, file_args &fa
     line_reader cut{text, n, f.path};
     int k = 0;
     while (cut.next(&l) > 0) {
+        if (l.text[0] != '-' && f.arg_lines) {
+            l.text[l.len] = '\0';
+            fa.lines[fa.argc] = l.no;
+            fa.argv[fa.argc++] = l.text;
+            continue;
+        }
         if (l.text[0] != '-') {
             if (fa.items_at < 0) {
                 fa.items_at = fa.argc;
@@ -389,7 +401,7 @@ bool read_source(reading &rd, const source &s);
 
 // Reads the file that `value`, on line `line` of `from` (or on the
 // command line), names, and reads what it gives in its place.
-bool read_file(reading &rd, const frame *from, int line, const char *value) {
+bool read_file(reading &rd, const frame *from, int line, const char *value, bool arg_lines) {
     owned<char> path(path_of(from, value));
     if (!path) {
         rd.out_of_memory = true;
@@ -435,7 +447,8 @@ bool read_file(reading &rd, const frame *from, int line, const char *value) {
         rd.out_of_memory = true;
         return false;
     }
-    frame f = {from, path.get(), st.st_dev, st.st_ino, from ? from->depth + 1 : 1, origin};
+    frame f = {from,   path.get(), st.st_dev, st.st_ino, from ? from->depth + 1 : 1,
+               origin, arg_lines};
     file_args fa;
     if (n && !split_file(rd, f, start, n, fa)) return false;
     return read_source(rd,
@@ -481,6 +494,14 @@ const char *match_templ(const char *const *templs, const char *arg, bool whole, 
     return nullptr;
 }
 
+// The same over both lists, the files of options first; *arg_lines says
+// which kind of file the value names.
+const char *match_file(const reading &rd, const char *arg, bool whole, hit *h, bool *arg_lines) {
+    const char *value = match_templ(rd.templs, arg, whole, h);
+    *arg_lines = !value;
+    return value ? value : match_templ(rd.arg_templs, arg, whole, h);
+}
+
 // The stage as walk() meets it, over one source.
 struct file_stage {
     reading &rd;
@@ -499,7 +520,8 @@ struct file_stage {
 
     int option(int i) {
         hit h;
-        const char *value = match_templ(rd.templs, s.argv[i], true, &h);
+        bool arg_lines;
+        const char *value = match_file(rd, s.argv[i], true, &h, &arg_lines);
         if (!value) return rd.out.push_copy(s.argv[i]) ? 1 : -1;
         if (h == hit::next) {
             if (i + 1 == s.argc) {
@@ -512,7 +534,8 @@ struct file_stage {
                 return -1;
             }
         }
-        return read_file(rd, s.file, line_of(s, i, 0), value) ? 1 + (h == hit::next) : -1;
+        return read_file(rd, s.file, line_of(s, i, 0), value, arg_lines) ? 1 + (h == hit::next)
+                                                                         : -1;
     }
 
     // Pushes the items [kept, kept_end) of the list that argument `li`
@@ -544,7 +567,8 @@ struct file_stage {
             p = vantok_impl::read_item(p, room.p, &len, &end);
             if (!len) continue;
             hit h;
-            const char *value = match_templ(rd.templs, room.p, false, &h);
+            bool arg_lines;
+            const char *value = match_file(rd, room.p, false, &h, &arg_lines);
             int at = item++;
             if (!value) {
                 if (!kept) {
@@ -557,7 +581,7 @@ struct file_stage {
             if (kept && !push_kept(li, kept, kept_end, kept_from, at)) return false;
             kept = nullptr;
             cut = true;
-            if (!read_file(rd, s.file, line_of(s, li, at), value)) return false;
+            if (!read_file(rd, s.file, line_of(s, li, at), value, arg_lines)) return false;
         }
         if (cut) return !kept || push_kept(li, kept, kept_end, kept_from, item);
         // Nothing named a file: the list as given.
@@ -584,18 +608,25 @@ bool names_a_file(const char *templ) {
     return std::strcmp(templ + r.len + (r.how == vantok_impl::form::spaced), "%s") == 0;
 }
 
-// The stage, with the places of `args` in *pl when it is given.
-int read_files(fuse_args *args, const char *const *templs, vantok_impl::place_list *pl) {
-    if (!args) return -1;
+bool templs_name_files(const char *const *templs) {
     for (const char *const *t = templs; t && *t; t++) {
         if (!names_a_file(*t)) {
             fuse_log(FUSE_LOG_ERR,
                      "fuse: invalid option template '%s': a file's template ends in %%s\n", *t);
-            return -1;
+            return false;
         }
     }
+    return true;
+}
+
+// The stage, with the places of `args` in *pl when it is given.
+int read_files(fuse_args *args, const char *const *templs, const char *const *arg_templs,
+               vantok_impl::place_list *pl) {
+    if (!args) return -1;
+    if (!templs_name_files(templs) || !templs_name_files(arg_templs)) return -1;
     reading rd;
     rd.templs = templs;
+    rd.arg_templs = arg_templs;
     vantok_impl::place_list out_places(pl ? pl->book : nullptr);
     if (pl) {
         rd.book = pl->book;
@@ -615,10 +646,15 @@ int read_files(fuse_args *args, const char *const *templs, vantok_impl::place_li
 
 } // namespace
 
-int vantok_impl::read_files_stage(fuse_args *args, const char *const *templs, place_list *pl) {
-    return read_files(args, templs, pl);
+int vantok_impl::read_files_stage(fuse_args *args, const char *const *templs,
+                                  const char *const *arg_templs, place_list *pl) {
+    return read_files(args, templs, arg_templs, pl);
 }
 
 extern "C" int vantok_opt_read_files(fuse_args *args, const char *const *templs) {
-    return read_files(args, templs, nullptr);
+    return read_files(args, templs, nullptr, nullptr);
+}
+
+extern "C" int vantok_opt_read_arg_files(fuse_args *args, const char *const *templs) {
+    return read_files(args, nullptr, templs, nullptr);
 }

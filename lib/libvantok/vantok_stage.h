@@ -9,6 +9,7 @@
 #include "vantok_place.h"
 
 struct vantok_opt_rename;
+struct vantok_opt_env;
 struct vantok_stage;
 
 #include <cstdlib>
@@ -142,7 +143,12 @@ struct stage_row {
 // an argument or item that stands anywhere but on the command line starts
 // with its place. Each returns 0, or -1 after a message, "fuse: out of
 // memory" among them.
-int read_files_stage(fuse_args *args, const char *const *templs, place_list *pl);
+// The files of options (`templs`) and of arguments (`arg_templs`) are
+// read in one walk, so that either kind may name the other.
+int read_files_stage(fuse_args *args, const char *const *templs, const char *const *arg_templs,
+                     place_list *pl);
+// The environment's arguments, each at the place of its variable.
+int read_env_stage(fuse_args *args, const struct vantok_opt_env *env, place_list *pl);
 int rename_stage(fuse_args *args, const struct vantok_opt_rename *renames, place_list *pl);
 
 // The last-stage check of the start-up call: over every stage's table and

@@ -581,8 +581,10 @@ extern "C" int vantok_start(fuse_args *args, const vantok_program *prog, fuse_cm
     // after the files: nothing is kept while all is the command line's.
     vantok_impl::origins book;
     vantok_impl::place_list places(&book);
-    if (p.d.env && vantok_opt_read_env(args, p.d.env) != 0) return -1;
-    if (p.d.files && vantok_impl::read_files_stage(args, p.d.files, &places) != 0) return -1;
+    if (p.d.env && vantok_impl::read_env_stage(args, p.d.env, &places) != 0) return -1;
+    if ((p.d.files || p.d.arg_files) &&
+        vantok_impl::read_files_stage(args, p.d.files, p.d.arg_files, &places) != 0)
+        return -1;
     if (p.d.renames && vantok_impl::rename_stage(args, p.d.renames, &places) != 0) return -1;
     if (p.d.rules && !vantok_impl::rules_hold(p, *args)) return -1;
 
@@ -595,7 +597,8 @@ extern "C" int vantok_start(fuse_args *args, const vantok_program *prog, fuse_cm
 
     for (size_t i = 0; i < p.n_stages; i++) {
         const vantok_stage &s = p.d.stages[i];
-        if (s.opts && vantok_impl::parse_stage(args, s.data, s.opts, s.proc, &places) != 0)
+        if (s.opts && vantok_impl::parse_stage(args, s.data, s.opts, s.proc, &places,
+                                               {p.d.stages, p.n_stages, p.d.pass}) != 0)
             return -1;
     }
     // The check finds the source itself, in the list as the stages left
