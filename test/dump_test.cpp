@@ -463,6 +463,10 @@ TEST(Dump, ValuesTheFormatCannotCarryWriteNothing) {
         {"label=%s",   VANTOK_DUMP_LINES, "tab\t",        "x"},
         {"-l %s",      VANTOK_DUMP_LINES, " leading",     "x"},
         {"-l %s",      VANTOK_DUMP_LINES, "",             "x"},
+        // Read back, a spaced value is the next argument: not a list, nor
+        // the end of the options.
+        {"-l %s",      VANTOK_DUMP_LINES, "-oro",         "x"},
+        {"-l %s",      VANTOK_DUMP_LINES, "--",           "x"},
         {"label=%s",   VANTOK_DUMP_LINES, "a #comment",   "x"},
         {"%s",         VANTOK_DUMP_LINES, "x",            "-looks-like-an-option"},
         {"%s",         VANTOK_DUMP_LINES, "x",            "#comment"},

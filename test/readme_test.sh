@@ -50,6 +50,14 @@ else
     if build myfs; then
         (cd "$work" && ./myfs --help) >"$work/myfs.actual"
         diff -u "$work/myfs.expected" "$work/myfs.actual" || fail "--help differs from the README"
+        # The dump after it: a config file of the README's two lines, and the
+        # indented block after the command line that names it.
+        printf 'uid=1000\n-p 2222\n' >"$work/myfs.conf"
+        awk '/--dump-config`:$/ {on = 1; next} on && /^    / {sub(/^    /, ""); print; seen = 1; next}
+            on && seen {exit}' "$readme" >"$work/dump.expected"
+        [ -s "$work/dump.expected" ] || fail "no dump in the README"
+        (cd "$work" && ./myfs --config=myfs.conf -o cache=none --dump-config) >"$work/dump.actual"
+        diff -u "$work/dump.expected" "$work/dump.actual" || fail "the dump differs from the README"
     else
         fail "the README's start-up program does not compile"
     fi

@@ -188,7 +188,12 @@ struct dump {
         }
         if (e.v.r.how != vantok_impl::form::spaced || e.flag()) return split == line.size();
         size_t stem = e.v.r.len;
-        return split == stem && !is_blank(line[stem + 1]);
+        if (split != stem || is_blank(line[stem + 1])) return false;
+        // The value is the next argument when it is read back, so one that
+        // the file stage reads as an option of its own, an "-o" list or
+        // the end of the options, cannot stand there.
+        string_view value = line.substr(stem + 1);
+        return value.substr(0, 2) != "-o" && value != "--";
     }
 
     void line(const entry &e) {
