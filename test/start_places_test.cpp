@@ -493,6 +493,7 @@ TEST(StartPlaces, PassListKeepsItsNegatedNames) {
     EXPECT_NE(std::find(got.begin(), got.end(), "-onoatime"), got.end());
     EXPECT_EQ(std::find(got.begin(), got.end(), "-onosync"), got.end());
     std::free(opts.mountpoint);
+    fuse_opt_free_args(&in.args);
 }
 
 } // namespace
