@@ -107,10 +107,15 @@ TEST(Lists, TableOfFaults) {
 // A list whose rows lack their templates is the other checks' to refuse;
 // this one judges what is named, and never reads a NULL.
 TEST(Lists, RowsWithoutTemplatesAreSkipped) {
-    const vantok_opt_rule half[] = {{VANTOK_RULE_EXCLUSIVE, "endpoint=%s", nullptr},
-                                    {VANTOK_RULE_REQUIRES, nullptr, "nope"},
-                                    {0, nullptr, nullptr}};
-    const vantok_opt_env unset[] = {{"MYFS_X", nullptr}, {nullptr, nullptr}};
+    const vantok_opt_rule half[] = {
+        {VANTOK_RULE_EXCLUSIVE, "endpoint=%s", nullptr},
+        {VANTOK_RULE_REQUIRES,  nullptr,       "nope" },
+        {0,                     nullptr,       nullptr}
+    };
+    const vantok_opt_env unset[] = {
+        {"MYFS_X", nullptr},
+        {nullptr,  nullptr}
+    };
     int rc = 0;
     log_lines lines =
         record_log([&] { rc = vantok_opt_check_lists(tables, pass, nullptr, half, unset); });

@@ -131,7 +131,7 @@ template <typename F> void offers_of(const form &fm, bool whole, F &&f) {
     case value::equals:
         f(offer{fm.stem, true, true});
         if (fm.optional) f(offer{fm.stem, false, false}); // a bool's bare name
-        if (fm.negatable) // and its negation: "noNAME", "--no-NAME"
+        if (fm.negatable)                                 // and its negation: "noNAME", "--no-NAME"
             f(whole ? offer{fm.stem.substr(2), false, false, "--no-"}
                     : offer{fm.stem, false, false, "no"});
         break;

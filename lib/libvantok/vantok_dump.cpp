@@ -425,8 +425,7 @@ struct dump {
                     out.add('\n');
                 }
                 line(e);
-            }
-            else if (format == VANTOK_DUMP_OPTS)
+            } else if (format == VANTOK_DUMP_OPTS)
                 opts_entry(e, items);
             else
                 json_entry(e, rec.data);

@@ -275,7 +275,6 @@ int vantok_impl::write_version(FILE *out, const start_program &p, const char *na
     return ok ? 0 : write_failed(out, errno);
 }
 
-
 // The stages' tables, NULL-ended, for the checks that take such a list;
 // NULL after a message when memory is short.
 const fuse_opt **vantok_impl::stage_tables(const start_program &p) {

@@ -18,8 +18,8 @@
 
 using vantok_check::read_status;
 using vantok_impl::field_text;
-using vantok_impl::text_kind;
 using vantok_impl::style;
+using vantok_impl::text_kind;
 
 namespace {
 
