@@ -131,6 +131,9 @@ int main(int argc, char *argv[]) {
      * it so), from the same docs as --help. */
     if (argc == 3 && strcmp(argv[1], "--completion") == 0)
         return vantok_program_completion(stdout, argv[2], &demo) ? 1 : 0;
+    /* And "--mdoc", the OPTIONS list of its manual page (vantok_add_mdoc_fragment). */
+    if (argc == 2 && strcmp(argv[1], "--mdoc") == 0)
+        return vantok_program_mdoc(stdout, &demo) ? 1 : 0;
     /* A test's: the docs have not drifted from the table. */
     if (argc == 2 && strcmp(argv[1], "--check-docs") == 0)
         return vantok_opt_check_docs(demo_opts, demo_docs) ? 1 : 0;
