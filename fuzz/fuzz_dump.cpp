@@ -290,9 +290,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(out);
     bool secret_written = (flags & VANTOK_DUMP_SECRETS) != 0;
     // "-h HOST" splits at its first blank, and the blanks after it go.
-    bool fits = fits_a_line("name=", r.name) && fits_a_line("-h ", r.host) &&
-                !(r.host && (r.host[0] == ' ' || r.host[0] == '\t')) &&
-                (!secret_written || fits_a_line("pass=", r.pass));
+    // Read back, the host is the next argument: never an "-o" list nor
+    // the end of the options.
+    bool fits =
+        fits_a_line("name=", r.name) && fits_a_line("-h ", r.host) &&
+        !(r.host && (r.host[0] == ' ' || r.host[0] == '\t')) &&
+        !(r.host && (std::strncmp(r.host, "-o", 2) == 0 || std::strcmp(r.host, "--") == 0)) &&
+        (!secret_written || fits_a_line("pass=", r.pass));
     check(dumped == (fits ? 0 : -1), "LINES fails exactly for a value no line can hold");
     // The file stage reads every match of its own, whatever option comes
     // before it: a host that names a file, or that is an "-o", is read

@@ -662,13 +662,41 @@ inline size_t osa_distance(const std::string &a, const std::string &b) {
     return d.back();
 }
 
-// Whether `e` is known: a template matches it, or a bool row's bare name.
+// A bool row's negated bare name: "noNAME" of an item, "--no-NAME" of a
+// long option; none for a short one.
+inline std::string negated(const std::string &bare) {
+    if (bare.empty()) return "";
+    if (bare[0] != '-') return "no" + bare;
+    return bare.size() > 2 && bare[1] == '-' ? "--no-" + bare.substr(2) : "";
+}
+
+// Whether `e` is known: a template matches it, or a bool row's bare name,
+// or that name negated.
 inline bool is_known_event(const event &e, const std::vector<known_template> &known) {
-    for (const known_template &k : known)
-        if (matches(k.templ.c_str(), e) ||
-            (!k.bare.empty() && e.text == k.bare && (k.bare[0] == '-') == (e.k == whole)))
-            return true;
+    for (const known_template &k : known) {
+        if (matches(k.templ.c_str(), e)) return true;
+        if (k.bare.empty() || (k.bare[0] == '-') != (e.k == whole)) continue;
+        if (e.text == k.bare || e.text == negated(k.bare)) return true;
+    }
     return false;
+}
+
+// Whether two names differ only by a leading "no" or "no-", which the
+// check never suggests for each other: it would turn on what was meant
+// to be turned off.
+inline bool only_negation_apart(const std::string &a, const std::string &b) {
+    auto is_no_of = [](const std::string &x, const std::string &y) {
+        return x == "no" + y || x == "no-" + y;
+    };
+    return is_no_of(a, b) || is_no_of(b, a);
+}
+
+// A choice row's names, '|' between them, or "" for any other row.
+inline std::string choice_names(const std::string &templ) {
+    size_t open = templ.find("%{");
+    if (open == std::string::npos || templ.back() != '}') return "";
+    std::string body = templ.substr(open + 2, templ.size() - open - 3);
+    return body.find('|') == std::string::npos ? "" : body;
 }
 
 // A name, which alone a message writes of an unknown: 1 to 64 bytes of
@@ -748,22 +776,27 @@ inline std::string unknown_line(const std::string &text, bool item,
     std::string line = "fuse: unknown option '" + what + named;
     size_t limit = want.size() >= 5 ? 2 : want.size() >= 3 ? 1 : 0, best = limit + 1;
     const known_template *chosen = forced;
+    // Of two at one distance, the one of the kind the user typed wins.
+    auto typed_kind = [&](const known_template &k) { return (k.form.text[0] == '-') == !item; };
     for (const known_template &k : known) {
         const template_form &f = k.form;
         if (forced || !k.offered || f.name.empty() || want.empty()) continue;
         // No distance is below the difference in length: spare the matrix.
         if (want.size() > f.name.size() + limit || f.name.size() > want.size() + limit) continue;
+        if (only_negation_apart(want, f.name)) continue;
         size_t d = osa_distance(want, f.name);
-        if (d < best) {
+        if (d < best || (d == best && chosen && !typed_kind(*chosen) && typed_kind(k))) {
             best = d;
             chosen = &k;
         }
     }
     if (!chosen) return line + "'\n";
     const template_form &f = chosen->form;
+    std::string names = choice_names(chosen->templ);
+    std::string value = names.empty() ? "VALUE" : names;
     std::string suggestion =
         (f.text[0] == '-' ? "" : "-o ") +
-        (chosen->bare.empty() ? f.text + (f.spaced ? " " : "") + (f.valued ? "VALUE" : "")
+        (chosen->bare.empty() ? f.text + (f.spaced ? " " : "") + (f.valued ? value : "")
                               : chosen->bare);
     // "ro=1" of a row "ro" is not named as the row is suggested.
     if (suggestion == what + named) line += "=VALUE";
