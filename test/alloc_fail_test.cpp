@@ -607,6 +607,16 @@ TEST_P(AllocFail, ReadFilesSurvivesEveryAllocationFailure) {
                   [](fuse_args *args) { return vantok_opt_read_files(args, templs); });
 }
 
+TEST_P(AllocFail, ReadArgFilesSurvivesEveryAllocationFailure) {
+    const fixture_dir dir;
+    dir.write("m.args", "-p 22\nhost:/export\n-o ro\n--args=sub/n.args\n");
+    dir.write("sub/n.args", "/mnt/from a file\n");
+    const std::string list = "--args=" + dir.path + "/m.args";
+    static const char *const templs[] = {"--args=%s", nullptr};
+    survive_stage(GetParam(), {{"myfs", list, "-d"}, {"myfs", "-o", "x", list}},
+                  [](fuse_args *args) { return vantok_opt_read_arg_files(args, templs); });
+}
+
 TEST_P(AllocFail, RenameSurvivesEveryAllocationFailure) {
     static const struct vantok_opt_rename renames[] = {
         {"cache=%s",       "dir_cache=%s"   },
