@@ -12,27 +12,6 @@
 
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// 1, 0, or -1 for a value that is no boolean, as %{bool} reads it.
-int read_bool(const char *text) {
-    static const char *const yes[] = {"1", "true", "yes", "on"};
-    static const char *const no[] = {"0", "false", "no", "off"};
-    auto same = [&](const char *word) {
-        const char *t = text;
-        for (; *t && *word; t++, word++)
-            if (lower(*t) != *word) return false;
-        return !*t && !*word;
-    };
-    for (int i = 0; i < 4; i++) {
-        if (same(yes[i])) return 1;
-        if (same(no[i])) return 0;
-    }
-    return -1;
-}
-
 // Appends the arguments that `templ` makes of `value`.
 bool push_args(vantok_impl::new_list &out, const char *templ, const char *value) {
     const char *pct = std::strchr(templ, '%');
@@ -89,7 +68,7 @@ int read_env(fuse_args *args, const vantok_opt_env *env, vantok_impl::place_list
         const char *value = e->templ ? std::getenv(e->var) : nullptr;
         if (!value || !*value) continue;
         if (!std::strchr(e->templ, '%')) {
-            int b = read_bool(value);
+            int b = vantok_impl::read_bool(value);
             if (b < 0) {
                 // A bool's words are no secret, but the value may be one
                 // typed in the wrong variable: it is not quoted.

@@ -85,8 +85,9 @@ bool same_word(const char *text, const char *word) {
     return !*text && !*word;
 }
 
-// -1 when `text` is no boolean.
-int read_bool(const char *text) {
+} // namespace
+
+int vantok_impl::read_bool(const char *text) {
     static const char *const yes[] = {"1", "true", "yes", "on"};
     static const char *const no[] = {"0", "false", "no", "off"};
     for (int i = 0; i < 4; i++) {
@@ -96,11 +97,10 @@ int read_bool(const char *text) {
     return -1;
 }
 
-// The exact number of seconds that [p, e) writes, rounded once to the
-// nearest double: its digits times the unit's seconds are written out as
-// a decimal, which is read as %lf reads one. `e` is where the number ends
-// and its unit starts; the unit is one that read_seconds accepted.
-bad_value seconds_value(const char *p, const char *number_end, const char *e, double *v) {
+// The digits times the unit's seconds are written out as a decimal, which
+// is read as %lf reads one.
+bad_value vantok_impl::seconds_value(const char *p, const char *number_end, const char *e,
+                                     double *v) {
     unsigned factor = 1, shift = 0; // the value is digits * factor / 10^(fraction + shift)
     size_t unit = size_t(e - number_end);
     if (unit == 2) {
@@ -149,6 +149,8 @@ bad_value seconds_value(const char *p, const char *number_end, const char *e, do
     return why;
 }
 
+namespace {
+
 // A value of a bounded or unbounded numeric kind, as the kind reads it.
 struct number {
     read_status status;
@@ -171,7 +173,7 @@ number read_number(int kind, const char *p, const char *e, bad_value *memory) {
         vantok_check::seconds_read r = vantok_check::read_seconds(p, e);
         n.status = r.status;
         if (n.status == read_status::bad) return n;
-        bad_value why = seconds_value(p, r.number_end, e, &n.d);
+        bad_value why = vantok_impl::seconds_value(p, r.number_end, e, &n.d);
         if (why == bad_value::no_memory) *memory = why;
         n.status = why == bad_value::none ? read_status::ok : read_status::over;
     }
@@ -329,7 +331,7 @@ int vantok_impl::store_kind(const row &r, const char *arg, bool apart, const cha
     if (kind == VANTOK_KIND_CODE_choice)
         return store_choice(w, directive, arg, apart, value, field);
     if (kind == VANTOK_KIND_CODE_bool) {
-        int b = value ? read_bool(value) : 1;
+        int b = value ? vantok_impl::read_bool(value) : 1;
         if (b < 0) return fail(w, arg, apart, value, "not a boolean");
         if (field) std::memcpy(field, &b, sizeof b);
         return stored;

@@ -221,6 +221,15 @@ row_fault check_row(const row &r);
 int store_kind(const row &r, const char *arg, bool apart, const char *value, void *field,
                const where *w);
 
+// A boolean as %{bool} reads it: 1, 0, or -1 for a text that is none.
+int read_bool(const char *text);
+
+// The exact number of seconds that [p, e) writes, as %{seconds} stores
+// it: its digits times its unit's seconds, written out as a decimal and
+// rounded once. `number_end` is where the unit starts, one that
+// vantok_check::read_seconds accepted.
+bad_value seconds_value(const char *p, const char *number_end, const char *e, double *v);
+
 // The distance of the last-stage check's suggestions between two names,
 // compared without case and with '-' and '_' alike: the optimal string
 // alignment distance, or 3 when it is more than 2.

@@ -227,22 +227,6 @@ bool walk_args(rule_table &t, const fuse_args &args) {
     return true;
 }
 
-// How a message names a template: its text before the conversion, with
-// no '=' or blank that joins the value, after "-o " for an item; one with
-// no conversion whole ("-o sse=kms").
-struct rule_name {
-    const char *before;
-    int len;
-    const char *p;
-};
-rule_name name_of(const char *templ) {
-    size_t n = std::strcspn(templ, "%");
-    if (templ[n] == '%')
-        while (n && (templ[n - 1] == '=' || templ[n - 1] == ' '))
-            n--;
-    return {templ[0] == '-' ? "" : "-o ", int(n), templ};
-}
-
 } // namespace
 
 static int check_rules(const fuse_args *args, const vantok_opt_rule *rules,
@@ -262,7 +246,8 @@ static int check_rules(const fuse_args *args, const vantok_opt_rule *rules,
                                                         : a && !b;
         if (!broken) continue;
         rc = -1;
-        rule_name x = name_of(r.templ), y = name_of(binary(r.kind) ? r.other : "");
+        vantok_impl::option_label x = vantok_impl::label_of(r.templ),
+                                  y = vantok_impl::label_of(binary(r.kind) ? r.other : "");
         if (r.kind == VANTOK_RULE_REQUIRED)
             fuse_log(FUSE_LOG_ERR, "fuse: option '%s%.*s' is required\n", x.before, x.len, x.p);
         else if (r.kind == VANTOK_RULE_EXCLUSIVE)

@@ -133,15 +133,9 @@ struct note_text {
         if (n) add("\n");
         add(head);
         if (templ) {
-            // A template as the messages name it: its text before the
-            // conversion, with no joining '=' or blank, after "-o " for
-            // an item.
-            size_t len = std::strcspn(templ, "%");
-            if (templ[len] == '%')
-                while (len && (templ[len - 1] == '=' || templ[len - 1] == ' '))
-                    len--;
-            if (templ[0] != '-') add("-o ");
-            add(templ, len);
+            vantok_impl::option_label l = vantok_impl::label_of(templ);
+            add(l.before);
+            add(l.p, size_t(l.len));
         }
         add(tail);
     }

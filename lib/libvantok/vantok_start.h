@@ -8,8 +8,25 @@
 #include "vantok_place.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vantok_impl {
+
+// A template as the messages and the help's notes name it: its text
+// before the conversion, with no '=' or blank that joins the value, after
+// "-o " for an item; one with no conversion whole ("-o sse=kms").
+struct option_label {
+    const char *before; // "-o " or ""
+    int len;
+    const char *p;
+};
+inline option_label label_of(const char *templ) {
+    size_t n = std::strcspn(templ, "%");
+    if (templ[n] == '%')
+        while (n && (templ[n - 1] == '=' || templ[n - 1] == ' '))
+            n--;
+    return {templ[0] == '-' ? "" : "-o ", int(n), templ};
+}
 
 struct start_program {
     vantok_program d;    // the caller's, its unknown fields 0 or NULL

@@ -184,50 +184,9 @@ int base_of(const char *directive) {
 bool duration_value(const char *p, const char *e, double *v, bool *no_memory) {
     vantok_check::seconds_read r = vantok_check::read_seconds(p, e);
     if (r.status != read_status::ok) return false;
-    unsigned factor = 1, shift = 0;
-    size_t unit = size_t(e - r.number_end);
-    if (unit == 2) {
-        shift = 3; // "ms"
-    } else if (unit == 1) {
-        char u = *r.number_end;
-        factor = u == 'm' ? 60 : u == 'h' ? 3600 : u == 'd' ? 86400 : 1;
-    }
-    size_t digits = 0, fraction = 0;
-    bool point = false;
-    for (const char *q = p; q < r.number_end; q++) {
-        if (*q == '.') {
-            point = true;
-            continue;
-        }
-        digits++;
-        fraction += point;
-    }
-    size_t places = fraction + shift, room = digits + places + 8;
-    char local[2 * vantok_impl::number_room];
-    char *buf = room <= sizeof local ? local : static_cast<char *>(std::malloc(room));
-    if (!buf) {
-        *no_memory = true;
-        return false;
-    }
-    char *end = buf + room - 1, *w = end;
-    *w = '\0';
-    unsigned long carry = 0;
-    for (const char *q = r.number_end; q-- > p;) {
-        if (*q == '.') continue;
-        unsigned long x = (unsigned long)(*q - '0') * factor + carry;
-        *--w = char('0' + x % 10);
-        carry = x / 10;
-    }
-    for (; carry; carry /= 10)
-        *--w = char('0' + carry % 10);
-    while (size_t(end - w) <= places)
-        *--w = '0';
-    std::memmove(w - 1, w, size_t(end - w) - places);
-    w[size_t(end - w) - places - 1] = '.';
-    w--;
-    bool ok = vantok_impl::read_double(w, v) == vantok_impl::bad_value::none;
-    if (buf != local) std::free(buf);
-    return ok;
+    vantok_impl::bad_value why = vantok_impl::seconds_value(p, r.number_end, e, v);
+    if (why == vantok_impl::bad_value::no_memory) *no_memory = true;
+    return why == vantok_impl::bad_value::none;
 }
 
 bool reads_as(const char *text, size_t len, double v, bool *no_memory) {
